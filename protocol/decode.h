@@ -1,0 +1,49 @@
+// Decoding of the module's replies into the field updates the console applies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framecodec.h"
+
+namespace kvt {
+
+struct FieldUpdate {
+    enum class Kind { Text, Selection };
+    std::string target;  // object name of the console control
+    Kind kind = Kind::Text;
+    std::string text;    // for Kind::Text
+    int index = -1;      // for Kind::Selection, 0..255, not range-checked against the list
+
+    bool operator==(const FieldUpdate& o) const {
+        return target == o.target && kind == o.kind && text == o.text && index == o.index;
+    }
+};
+
+enum class ReplyStatus {
+    Accepted,   // a valid reply; updates hold what it means under the request code
+    Exception,  // a valid Modbus exception reply; no updates
+    Rejected,   // too short or CRC mismatch; shown and logged nowhere
+};
+
+struct DecodeResult {
+    ReplyStatus status = ReplyStatus::Rejected;
+    std::vector<FieldUpdate> updates;
+    std::uint8_t function = 0;       // function byte of an exception reply, top bit cleared
+    std::uint8_t exceptionCode = 0;  // exception code of an exception reply
+
+    // Accepted and exception replies are both logged.
+    bool accepted() const { return status != ReplyStatus::Rejected; }
+};
+
+DecodeResult DecodeReply(std::int32_t code, const Bytes& reply);
+
+// "23.5", "-0.5", "0.0"; "错误" for the faulty-reading mark.
+std::string TemperatureText(std::int16_t value);
+// "23.5", "1", "-12.8", "0"
+std::string TenthsText(std::int16_t value);
+// Chinese meaning of a Modbus exception code, e.g. 2 -> "非法数据地址".
+std::string ExceptionMeaning(std::uint8_t exceptionCode);
+
+}  // namespace kvt

@@ -1,0 +1,44 @@
+// The module's register map and the request of every console button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvt {
+
+namespace reg {
+constexpr std::uint16_t StationAddress = 0x001E;
+constexpr std::uint16_t BaudRate = 0x001F;
+constexpr std::uint16_t DeviceTemp = 0x0020;
+constexpr std::uint16_t HardwareId = 0x0021;
+constexpr std::uint16_t StopBits = 0x0022;
+constexpr std::uint16_t Parity = 0x0023;
+constexpr std::uint16_t Restart = 0x0025;
+constexpr std::uint16_t ChannelTemp = 0x0028;   // + channel index, 9 channels
+constexpr std::uint16_t InputType = 0x00DC;     // + channel index
+constexpr std::uint16_t Offset = 0x02F8;        // + channel index
+constexpr std::uint16_t ErrorOutput = 0x05DC;   // + channel index
+constexpr int ChannelCount = 9;
+}  // namespace reg
+
+// Written to reg::Restart to restart the module. The console lets a setting override it.
+constexpr std::uint16_t kRestartConfirmValue = 0xAA55;
+
+// Raw register value that marks a faulty temperature reading.
+constexpr std::int16_t kTempErrorValue = -2048;  // 0xF800
+
+constexpr int kInputTypeCount = 10;
+// Module input-type code of each entry of the input-type list.
+extern const std::uint8_t kInputTypeCodes[kInputTypeCount];
+
+// "SS 03 RH RL CH CL"; the station byte is the low 8 bits of station.
+std::string MakeReadCommand(std::int32_t station, std::uint16_t reg, std::uint16_t count);
+// "SS 06 RH RL VH VL"
+std::string MakeWriteCommand(std::int32_t station, std::uint16_t reg, std::uint16_t value);
+
+// List index -> module code; outData unchanged for an index outside the table.
+void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData);
+// Module code -> list index; outData unchanged for a code outside the table.
+void type_to_ListIndex(std::uint8_t intype, std::uint8_t& outData);
+
+}  // namespace kvt
