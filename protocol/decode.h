@@ -13,8 +13,8 @@ struct FieldUpdate {
     enum class Kind { Text, Selection };
     std::string target;  // object name of the console control
     Kind kind = Kind::Text;
-    std::string text;    // for Kind::Text
-    int index = -1;      // for Kind::Selection, 0..255, not range-checked against the list
+    std::string text;  // for Kind::Text
+    int index = -1;    // for Kind::Selection, 0..255, not range-checked against the list
 
     bool operator==(const FieldUpdate& o) const {
         return target == o.target && kind == o.kind && text == o.text && index == o.index;
@@ -37,6 +37,10 @@ struct DecodeResult {
     bool accepted() const { return status != ReplyStatus::Rejected; }
 };
 
+// Rejected: fewer than 3 bytes or a CRC mismatch over the whole take. Exception: the function
+// byte has its top bit set (exceptionCode 0 when the reply ends before it). Otherwise accepted,
+// with the updates that the request code selects; a value whose bytes are not all before the CRC
+// is left out rather than read from the CRC or beyond the end.
 DecodeResult DecodeReply(std::int32_t code, const Bytes& reply);
 
 // "23.5", "-0.5", "0.0"; "错误" for the faulty-reading mark.

@@ -21,7 +21,8 @@ bool CheckCRC(const Bytes& Data, std::int16_t Nums);
 std::string GetHEXString(const Bytes& bData);
 
 // Parses delimiter-separated hex bytes after trimming blanks at both ends.
-// Empty text, empty pieces, non-hex characters and values above FF give no result.
+// Empty text, an empty delimiter, empty pieces, non-hex characters and values above FF give no
+// result. Leading zeros are allowed ("0FF" is FF).
 std::optional<Bytes> GetByteArrForHexString(const std::string& inHexString,
                                             const std::string& Delimiter);
 

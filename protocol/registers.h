@@ -14,14 +14,17 @@ constexpr std::uint16_t HardwareId = 0x0021;
 constexpr std::uint16_t StopBits = 0x0022;
 constexpr std::uint16_t Parity = 0x0023;
 constexpr std::uint16_t Restart = 0x0025;
-constexpr std::uint16_t ChannelTemp = 0x0028;   // + channel index, 9 channels
-constexpr std::uint16_t InputType = 0x00DC;     // + channel index
-constexpr std::uint16_t Offset = 0x02F8;        // + channel index
-constexpr std::uint16_t ErrorOutput = 0x05DC;   // + channel index
+constexpr std::uint16_t ChannelTemp = 0x0028;  // + channel index, 9 channels
+constexpr std::uint16_t InputType = 0x00DC;    // + channel index
+constexpr std::uint16_t Offset = 0x02F8;       // + channel index
+constexpr std::uint16_t ErrorOutput = 0x05DC;  // + channel index
 constexpr int ChannelCount = 9;
 }  // namespace reg
 
-// Written to reg::Restart to restart the module. The console lets a setting override it.
+// Written to reg::Restart to restart the module; sent high byte first (AA 55). 0xAA55 is an
+// alternating bit pattern that no stray or mistyped write is likely to carry. The module simulator
+// expects this same constant; the console lets a setting override it for a module that expects
+// another value.
 constexpr std::uint16_t kRestartConfirmValue = 0xAA55;
 
 // Raw register value that marks a faulty temperature reading.

@@ -41,14 +41,15 @@ enum class ValueSource {
 };
 
 struct ButtonSpec {
-    const char* button;      // object name of the button, e.g. "Command41"
-    std::int32_t code;       // request code the button sets
-    std::uint8_t function;   // 0x03 or 0x06
-    std::uint16_t reg;       // register, or the channel group's base register
-    bool perChannel;         // the channel index is added to reg
-    bool broadcast;          // always sent to station 0
+    const char* button;     // object name of the button, e.g. "Command41"
+    std::int32_t code;      // request code the button sets
+    std::uint8_t function;  // 0x03 or 0x06
+    std::uint16_t reg;      // register, or the channel group's base register
+    bool perChannel;        // the channel index is added to reg
+    bool broadcast;         // always sent to station 0
     ValueSource source;
-    std::uint16_t count;     // register count of a read
+    std::uint16_t count;  // register count of a read
+    const char* field;    // caption of the button's group box, named in refusals
 };
 
 // Every button that sends a request, in the order of the console's table.
@@ -57,10 +58,10 @@ const ButtonSpec* FindButton(const std::string& button);
 
 // What the technician typed or chose at the moment of the click.
 struct RequestInputs {
-    std::string station;      // text of the station box
-    int channel = -1;         // selected channel index, -1 for none
-    int listIndex = -1;       // selected index of the button's list
-    std::string value;        // text of the button's value box
+    std::string station;  // text of the station box
+    int channel = -1;     // selected channel index, -1 for none
+    int listIndex = -1;   // selected index of the button's list
+    std::string value;    // text of the button's value box
     std::uint16_t restartValue = kRestartConfirmValue;
 };
 
@@ -82,8 +83,12 @@ struct IntResult {
     std::optional<std::int32_t> value;
     std::string error;
 };
+// Texts are trimmed of blanks first. Whole numbers are decimal digits with an optional sign.
 IntResult ParseStation(const std::string& text);         // whole number in 32-bit range
 IntResult ParseStationAddress(const std::string& text);  // whole number 0..65535
-IntResult ParseTenths(const std::string& text, const std::string& field);  // -> -32768..32767
+// A decimal number ("1.25", "-12.8", "1e1"; never inf, nan or hex) read independently of the
+// process locale, times 10 rounded half to even, within -32768..32767. field names it in the
+// message.
+IntResult ParseTenths(const std::string& text, const std::string& field);
 
 }  // namespace kvt
