@@ -193,3 +193,19 @@ DecodeResult DecodeReply(std::int32_t code, const Bytes& reply) {
 }
 
 }  // namespace kvt
+
+namespace kvt {
+
+std::vector<std::string> ReplyTargets(std::int32_t code) {
+    if (code == code::AllChannels) {
+        return {std::begin(kChannelFields), std::end(kChannelFields)};
+    }
+    for (const Rule& rule : kRules) {
+        if (rule.code == code) {
+            return {rule.target};
+        }
+    }
+    return {};
+}
+
+}  // namespace kvt

@@ -43,6 +43,10 @@ struct DecodeResult {
 // is left out rather than read from the CRC or beyond the end.
 DecodeResult DecodeReply(std::int32_t code, const Bytes& reply);
 
+// The controls a reply under this request code fills, in update order; a read button clears
+// them before its request goes out.
+std::vector<std::string> ReplyTargets(std::int32_t code);
+
 // "23.5", "-0.5", "0.0"; "错误" for the faulty-reading mark.
 std::string TemperatureText(std::int16_t value);
 // "23.5", "1", "-12.8", "0"

@@ -73,6 +73,17 @@ TEST(DecodeReply, AcceptedRepliesAndTheirUpdates) {
     }
 }
 
+// A read button clears exactly the controls its reply fills.
+TEST(DecodeReply, ReplyTargetsNameWhatEachCodeFills) {
+    for (const ReplyCase& c : Replies()) {
+        std::vector<std::string> targets;
+        for (const FieldUpdate& u : c.updates) {
+            targets.push_back(u.target);
+        }
+        EXPECT_EQ(ReplyTargets(c.code), targets) << "code " << c.code;
+    }
+}
+
 TEST(DecodeReply, AnyChangedByteIsRejected) {
     for (const ReplyCase& c : Replies()) {
         const Bytes reply = Hex(c.reply);
