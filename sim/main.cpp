@@ -1,0 +1,385 @@
+// kvt7418-sim: a KVT7418 module on a pseudo-terminal.
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <random>
+#include <string>
+
+#include "framecodec.h"
+#include "module.h"
+#include "options.h"
+#include "pty.h"
+
+namespace kvt::sim {
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) {
+    g_stop = 1;
+}
+
+using Clock = std::chrono::steady_clock;
+
+class Log {
+public:
+    explicit Log(std::FILE* out) : out_(out) {}
+
+    void Frame(const char* direction, const Bytes& bytes, const std::string& note = {}) {
+        Line(std::string(direction) + " " + GetHEXString(bytes) +
+             (note.empty() ? "" : "  (" + note + ")"));
+    }
+    void Note(const std::string& text) { Line("-- " + text); }
+
+private:
+    void Line(const std::string& text) {
+        if (out_ == nullptr) {
+            return;
+        }
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+        std::fprintf(out_, "%s.%03ld %s\n", stamp, ts.tv_nsec / 1000000, text.c_str());
+        std::fflush(out_);
+    }
+
+    std::FILE* out_;
+};
+
+// A piece of an answer that goes out as one burst.
+struct Segment {
+    Clock::time_point due;  // when its first byte goes out
+    Bytes bytes;
+    Clock::duration perByte{};  // with --pace, the time of one character
+    std::size_t sent = 0;
+
+    Clock::time_point NextDue() const { return due + perByte * static_cast<long>(sent); }
+};
+
+class Simulator {
+public:
+    Simulator(const Config& config, const Pty& pty, Log& log)
+        : config_(config),
+          pty_(pty),
+          log_(log),
+          module_(config.module),
+          rng_(config.module.seed ^ 0x5EEDu),
+          start_(Clock::now()) {}
+
+    void Run() {
+        sigset_t waitMask;
+        sigemptyset(&waitMask);
+        while (g_stop == 0) {
+            const Clock::time_point now = Clock::now();
+            Transmit(now);
+            if (!rx_.empty() && now - lastRx_ >= Gap()) {
+                EndOfFrame(now);
+            }
+            if (restarting_ && now >= restartEnd_) {
+                restarting_ = false;
+                module_.Restart();
+                log_.Note("restarted at " + std::to_string(module_.line().baud) + " baud");
+            }
+            const bool listen = now >= retryAt_;
+            pollfd fd{listen ? pty_.master() : -1, POLLIN, 0};
+            const timespec timeout = TimeoutUntil(NextDeadline(now, listen), now);
+            if (ppoll(&fd, 1, &timeout, &waitMask) > 0) {
+                Receive(fd.revents);
+            }
+        }
+    }
+
+private:
+    Clock::duration CharTime() const {
+        const LineSettings& line = module_.line();
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(line.CharBits() / line.baud));
+    }
+
+    // The silence that ends a request: 3.5 characters, and never under 2 ms because a pty
+    // hands over a frame in bursts whose gaps have nothing to do with the baud rate.
+    Clock::duration Gap() const {
+        const auto gap = CharTime() * 7 / 2;
+        return std::max<Clock::duration>(gap, std::chrono::milliseconds(2));
+    }
+
+    Clock::time_point NextDeadline(Clock::time_point now, bool listening) const {
+        Clock::time_point deadline = now + std::chrono::seconds(1);
+        auto earlier = [&deadline](Clock::time_point t) { deadline = std::min(deadline, t); };
+        if (!rx_.empty()) {
+            earlier(lastRx_ + Gap());
+        }
+        if (!out_.empty()) {
+            earlier(out_.front().NextDue());
+        }
+        if (restarting_) {
+            earlier(restartEnd_);
+        }
+        if (!listening) {
+            earlier(retryAt_);
+        }
+        return deadline;
+    }
+
+    static timespec TimeoutUntil(Clock::time_point deadline, Clock::time_point now) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::max(deadline - now, Clock::duration::zero()))
+                            .count();
+        return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    }
+
+    void Receive(short revents) {
+        std::uint8_t buf[512];
+        const ssize_t n = read(pty_.master(), buf, sizeof buf);
+        if (n > 0) {
+            rx_.insert(rx_.end(), buf, buf + n);
+            lastRx_ = Clock::now();
+            return;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
+        // No one holds the device (EIO or a hangup): look again shortly instead of spinning.
+        if (n <= 0 || (revents & (POLLHUP | POLLERR)) != 0) {
+            retryAt_ = Clock::now() + std::chrono::milliseconds(20);
+        }
+    }
+
+    void EndOfFrame(Clock::time_point now) {
+        const Bytes frame = std::move(rx_);
+        rx_.clear();
+        if (restarting_) {
+            log_.Frame("RX", frame, "ignored: restarting");
+            return;
+        }
+        if (frame.size() < 4 || !CheckCRC(frame, static_cast<std::int16_t>(frame.size()))) {
+            log_.Frame("RX", frame, "ignored: CRC error");
+            return;
+        }
+        if (!module_.Addressed(frame[0])) {
+            log_.Frame("RX", frame, "ignored: for another station");
+            return;
+        }
+        const int lineBaud = pty_.LineBaud();
+        if (!config_.ignoreLineSpeed && lineBaud != module_.line().baud) {
+            // At another rate a real module hears only garbage.
+            log_.Frame("RX", frame,
+                       "ignored: line at " + std::to_string(lineBaud) + " baud, module at " +
+                           std::to_string(module_.line().baud));
+            return;
+        }
+        log_.Frame("RX", frame);
+        const std::chrono::duration<double> seconds = now - start_;
+        Module::Answer answer = module_.Handle(frame, seconds.count());
+        if (config_.faults.noReply) {
+            log_.Note("not answered (--no-reply)");
+        } else {
+            Schedule(std::move(answer.reply), now);
+        }
+        if (answer.restart) {
+            restarting_ = true;
+            restartEnd_ = OutputEnd(now) + std::chrono::milliseconds(config_.restartMs);
+            log_.Note("restarting for " + std::to_string(config_.restartMs) + " ms");
+        }
+    }
+
+    void Spoil(Bytes& reply) {
+        const Faults& f = config_.faults;
+        if (f.wrongStation >= 0) {
+            reply[0] = static_cast<std::uint8_t>(f.wrongStation);
+            GetCRC(reply, static_cast<std::int16_t>(reply.size() - 2), reply[reply.size() - 2],
+                   reply.back());
+        }
+        if (f.badCrc) {
+            reply[reply.size() - 2] ^= 0xFF;
+        }
+        if (f.noise) {
+            std::uniform_int_distribution<int> byte(0, 255);
+            for (auto& b : reply) {
+                b = static_cast<std::uint8_t>(byte(rng_));
+            }
+        }
+        if ((f.badCrc || f.noise) && CheckCRC(reply, static_cast<std::int16_t>(reply.size()))) {
+            reply.back() ^= 0xFF;
+        }
+    }
+
+    Clock::time_point OutputEnd(Clock::time_point now) const {
+        if (out_.empty()) {
+            return now;
+        }
+        const Segment& last = out_.back();
+        return std::max(now, last.due + last.perByte * static_cast<long>(last.bytes.size()));
+    }
+
+    void Schedule(Bytes reply, Clock::time_point now) {
+        Spoil(reply);
+        const Clock::duration perByte = config_.pace ? CharTime() : Clock::duration::zero();
+        const Clock::time_point start =
+            OutputEnd(now + std::chrono::milliseconds(config_.faults.delayMs));
+        if (config_.faults.splitMs < 0 || reply.size() < 2) {
+            out_.push_back({start, std::move(reply), perByte});
+            return;
+        }
+        const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
+        Bytes first(reply.begin(), reply.begin() + half);
+        Bytes second(reply.begin() + half, reply.end());
+        const Clock::time_point secondDue =
+            start + perByte * half + std::chrono::milliseconds(config_.faults.splitMs);
+        out_.push_back({start, std::move(first), perByte});
+        out_.push_back({secondDue, std::move(second), perByte});
+    }
+
+    void Transmit(Clock::time_point now) {
+        while (!out_.empty() && out_.front().NextDue() <= now) {
+            Segment& s = out_.front();
+            if (s.sent == 0) {
+                log_.Frame("TX", s.bytes);
+            }
+            // Paced: one character now, the next when its time comes.
+            const std::size_t count =
+                s.perByte == Clock::duration::zero() ? s.bytes.size() - s.sent : 1;
+            const ssize_t n = write(pty_.master(), s.bytes.data() + s.sent, count);
+            if (n > 0) {
+                s.sent += static_cast<std::size_t>(n);
+            } else {
+                // The device's input is full because no one reads it: on a line the bytes
+                // would be lost too.
+                log_.Note(std::string("answer dropped: ") + std::strerror(errno));
+                s.sent = s.bytes.size();
+            }
+            if (s.sent == s.bytes.size()) {
+                out_.pop_front();
+            }
+        }
+    }
+
+    const Config& config_;
+    const Pty& pty_;
+    Log& log_;
+    Module module_;
+    std::mt19937 rng_;
+    const Clock::time_point start_;
+    Bytes rx_;
+    Clock::time_point lastRx_;
+    std::deque<Segment> out_;
+    bool restarting_ = false;
+    Clock::time_point restartEnd_;
+    Clock::time_point retryAt_;
+};
+
+// Makes link point at target; an old symlink there (left by a killed run) is replaced, anything
+// else is left alone.
+bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = link + " exists and is not a symlink";
+            return false;
+        }
+        unlink(link.c_str());
+    }
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        error = "cannot make " + link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Removes link only while it still points at target, so as not to take another run's link.
+void RemoveLink(const std::string& link, const std::string& target) {
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == target) {
+        unlink(link.c_str());
+    }
+}
+
+int Main(int argc, char** argv) {
+    const ParseResult parsed = ParseOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kvt7418-sim: %s\nTry 'kvt7418-sim --help'.\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.help) {
+        std::fputs(HelpText("kvt7418-sim").c_str(), stdout);
+        return 0;
+    }
+    Config config = parsed.config;
+    if (!config.seedGiven) {
+        config.module.seed = std::random_device{}();
+    }
+    if (!config.idGiven) {
+        config.module.hardwareId = static_cast<std::uint16_t>(std::mt19937(config.module.seed)());
+    }
+
+    std::FILE* logOut = nullptr;
+    if (config.log) {
+        logOut = config.logFile.empty() ? stderr : std::fopen(config.logFile.c_str(), "a");
+        if (logOut == nullptr) {
+            std::fprintf(stderr, "kvt7418-sim: cannot open %s: %s\n", config.logFile.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    Log log(logOut);
+
+    // The stop signals are let through only while the loop waits, so a stop is never lost
+    // between two checks of the flag.
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Pty pty;
+    std::string error;
+    const int baud = kBaudRates.at(config.module.baudCode);
+    if (!pty.Open(baud, error) ||
+        (!config.link.empty() && !MakeLink(config.link, pty.path(), error))) {
+        std::fprintf(stderr, "kvt7418-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", pty.path().c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "kvt7418-sim: station %u, %d baud, ID %u on %s%s%s\n",
+                 config.module.station, baud, config.module.hardwareId, pty.path().c_str(),
+                 config.link.empty() ? "" : " = ", config.link.c_str());
+    log.Note("module at station " + std::to_string(config.module.station) + ", " +
+             std::to_string(baud) + " baud on " + pty.path());
+
+    Simulator(config, pty, log).Run();
+
+    if (!config.link.empty()) {
+        RemoveLink(config.link, pty.path());
+    }
+    log.Note("stopped");
+    if (logOut != nullptr && logOut != stderr) {
+        std::fclose(logOut);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace kvt::sim
+
+int main(int argc, char** argv) {
+    return kvt::sim::Main(argc, argv);
+}

@@ -1,0 +1,357 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace kvt::sim {
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* arg;  // nullptr: takes no argument
+    const char* help;
+};
+
+// One table serves the parser and --help, so that no option goes unexplained.
+const std::vector<OptionSpec>& Specs() {
+    static const std::vector<OptionSpec> specs = {
+        {"station", "N",
+         "Station address 1..254 (default 1). The module answers N and 0. A new address "
+         "written over the line takes effect right after its echo."},
+        {"baud", "RATE",
+         "Module baud rate: 300 600 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200 "
+         "(default 9600)."},
+        {"baud-code", "C", "Module baud code 0..11, the same as --baud by index (default 5)."},
+        {"stop-code", "C", "Stop-bits code 0..2: 1, 1.5, 2 stop bits (default 0)."},
+        {"parity-code", "C", "Parity code 0..2: none, odd, even (default 0)."},
+        {"id", "N", "Hardware ID 0..65535 (default: drawn at random, fixed for the run)."},
+        {"temp", "CH=DEG",
+         "Set point of channel CH (1..9 or all) in degrees; the reading moves around it. "
+         "Defaults 23.5 21.0 25.2 19.8 30.4 22.7 18.3 26.9 20.6."},
+        {"cold-junction", "DEG", "Set point of the cold-junction temperature (default 25.0)."},
+        {"input-type", "CH=TYPE",
+         "Input type of channel CH: PT100 PT1000 K J R S T E B N, or its code such as 0x10 "
+         "(default PT100)."},
+        {"offset", "CH=DEG",
+         "Offset of channel CH, -12.8..12.7, added to its reading (default 0)."},
+        {"error-output", "CH=DEG", "Error output value of channel CH, -12.8..12.7 (default 0)."},
+        {"faulty", "CH", "Channel CH (1..9 or all) has a broken sensor and reads F800 (error)."},
+        {"no-drift", nullptr,
+         "Readings stay exactly at their set points plus offset: no drift, no noise."},
+        {"seed", "N", "Seed of the random numbers (noise, drawn ID, --noise bytes)."},
+        {"restart-ms", "MS",
+         "How long the module stays silent after the restart command (default 1000). New baud "
+         "rate, stop bits and parity apply when it comes back."},
+        {"link", "PATH",
+         "Also make a symlink PATH to the device; removed again when the simulator stops."},
+        {"ignore-line-speed", nullptr,
+         "Answer whatever line speed the console set. By default a request is answered only "
+         "when the console's port runs at the module's baud rate, as with a real module."},
+        {"pace", nullptr,
+         "Send answers byte by byte at the module's baud rate, as on a real line."},
+        {"log", nullptr, "Log every frame received and sent, as hex with a time, to stderr."},
+        {"log-file", "PATH", "Like --log, but append to PATH."},
+        {"no-reply", nullptr, "Fault: act on requests but never answer."},
+        {"noise", nullptr, "Fault: replace every answer by as many random bytes."},
+        {"split", "MS", "Fault: send every answer in two bursts with a pause of MS between."},
+        {"delay", "MS", "Fault: start every answer MS late."},
+        {"bad-crc", nullptr, "Fault: send every answer with a wrong CRC."},
+        {"wrong-station", "N", "Fault: every answer names station N (with a valid CRC)."},
+        {"help", nullptr, "Show this help and exit."},
+    };
+    return specs;
+}
+
+bool ParseLong(const std::string& text, long low, long high, long& out) {
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseDegrees(const std::string& text, double& out) {
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 3000) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// Tenths within the signed byte the module keeps offsets and error output values in.
+bool ParseTenths(const std::string& text, std::int16_t& out) {
+    double v = 0;
+    if (!ParseDegrees(text, v)) {
+        return false;
+    }
+    const long tenths = std::lround(v * 10);
+    if (tenths < -128 || tenths > 127) {
+        return false;
+    }
+    out = static_cast<std::int16_t>(tenths);
+    return true;
+}
+
+bool ParseInputType(const std::string& text, std::uint8_t& out) {
+    for (int i = 0; i < kInputTypeCount; ++i) {
+        if (text == kInputTypeNames[i]) {
+            out = kInputTypeCodes[i];
+            return true;
+        }
+    }
+    long code = 0;
+    if (!ParseLong(text, 0, 255, code)) {
+        return false;
+    }
+    for (std::uint8_t c : kInputTypeCodes) {
+        if (c == code) {
+            out = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "3" or "all" -> the channels it names, as indexes.
+bool ParseChannels(const std::string& text, std::vector<int>& channels) {
+    channels.clear();
+    if (text == "all") {
+        for (int i = 0; i < reg::ChannelCount; ++i) {
+            channels.push_back(i);
+        }
+        return true;
+    }
+    long ch = 0;
+    if (!ParseLong(text, 1, reg::ChannelCount, ch)) {
+        return false;
+    }
+    channels.push_back(static_cast<int>(ch - 1));
+    return true;
+}
+
+// "CH=VALUE": applies the value to every channel named, false when either half is wrong.
+bool ForChannels(const std::string& arg, Config& c,
+                 const std::function<bool(const std::string&, ChannelSettings&)>& apply) {
+    const auto eq = arg.find('=');
+    std::vector<int> channels;
+    if (eq == std::string::npos || !ParseChannels(arg.substr(0, eq), channels)) {
+        return false;
+    }
+    const std::string value = arg.substr(eq + 1);
+    for (int ch : channels) {
+        if (!apply(value, c.module.channels[ch])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Apply(const std::string& name, const std::string& arg, Config& c) {
+    long n = 0;
+    auto code = [&](long high, std::uint16_t& target) {
+        if (!ParseLong(arg, 0, high, n)) {
+            return false;
+        }
+        target = static_cast<std::uint16_t>(n);
+        return true;
+    };
+    auto ms = [&](int& target) {
+        if (!ParseLong(arg, 0, 600000, n)) {
+            return false;
+        }
+        target = static_cast<int>(n);
+        return true;
+    };
+    if (name == "station") {
+        if (!ParseLong(arg, 1, 254, n)) {
+            return false;
+        }
+        c.module.station = static_cast<std::uint16_t>(n);
+        return true;
+    }
+    if (name == "baud") {
+        for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+            if (arg == std::to_string(kBaudRates[i])) {
+                c.module.baudCode = static_cast<std::uint16_t>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (name == "baud-code") {
+        return code(static_cast<long>(kBaudRates.size()) - 1, c.module.baudCode);
+    }
+    if (name == "stop-code") {
+        return code(2, c.module.stopCode);
+    }
+    if (name == "parity-code") {
+        return code(2, c.module.parityCode);
+    }
+    if (name == "id") {
+        c.idGiven = true;
+        return code(0xFFFF, c.module.hardwareId);
+    }
+    if (name == "temp") {
+        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
+            return ParseDegrees(v, ch.setPoint);
+        });
+    }
+    if (name == "cold-junction") {
+        return ParseDegrees(arg, c.module.coldJunction);
+    }
+    if (name == "input-type") {
+        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
+            return ParseInputType(v, ch.inputType);
+        });
+    }
+    if (name == "offset") {
+        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
+            return ParseTenths(v, ch.offset);
+        });
+    }
+    if (name == "error-output") {
+        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
+            return ParseTenths(v, ch.errorOutput);
+        });
+    }
+    if (name == "faulty") {
+        std::vector<int> channels;
+        if (!ParseChannels(arg, channels)) {
+            return false;
+        }
+        for (int ch : channels) {
+            c.module.channels[ch].faulty = true;
+        }
+        return true;
+    }
+    if (name == "seed") {
+        if (!ParseLong(arg, 0, 0xFFFFFFFFL, n)) {
+            return false;
+        }
+        c.seedGiven = true;
+        c.module.seed = static_cast<std::uint32_t>(n);
+        return true;
+    }
+    if (name == "restart-ms") {
+        return ms(c.restartMs);
+    }
+    if (name == "link") {
+        c.link = arg;
+        return !arg.empty();
+    }
+    if (name == "log-file") {
+        c.log = true;
+        c.logFile = arg;
+        return !arg.empty();
+    }
+    if (name == "split") {
+        return ms(c.faults.splitMs);
+    }
+    if (name == "delay") {
+        return ms(c.faults.delayMs);
+    }
+    if (name == "wrong-station") {
+        if (!ParseLong(arg, 0, 255, n)) {
+            return false;
+        }
+        c.faults.wrongStation = static_cast<int>(n);
+        return true;
+    }
+    if (name == "no-drift") {
+        c.module.drift = false;
+        return true;
+    }
+    bool* flag = name == "ignore-line-speed" ? &c.ignoreLineSpeed
+                 : name == "pace"            ? &c.pace
+                 : name == "log"             ? &c.log
+                 : name == "no-reply"        ? &c.faults.noReply
+                 : name == "noise"           ? &c.faults.noise
+                 : name == "bad-crc"         ? &c.faults.badCrc
+                                             : nullptr;
+    if (flag == nullptr) {
+        return false;
+    }
+    *flag = true;
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(int argc, char** argv) {
+    ParseResult result;
+    const auto& specs = Specs();
+    std::vector<option> longOptions;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        longOptions.push_back({specs[i].name, specs[i].arg ? required_argument : no_argument,
+                               nullptr, static_cast<int>(256 + i)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    optind = 0;  // getopt keeps its place between calls; start afresh
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, "h", longOptions.data(), nullptr);
+        if (c == -1) {
+            break;
+        }
+        if (c == 'h' || (c >= 256 && std::string(specs[c - 256].name) == "help")) {
+            result.help = true;
+            continue;
+        }
+        if (c < 256) {
+            result.error = std::string("unknown option or missing value: ") + argv[optind - 1];
+            return result;
+        }
+        const OptionSpec& spec = specs[c - 256];
+        const std::string arg = optarg ? optarg : "";
+        if (!Apply(spec.name, arg, result.config)) {
+            result.error = std::string("bad value for --") + spec.name + ": '" + arg + "'";
+            return result;
+        }
+    }
+    if (optind < argc) {
+        result.error = std::string("unexpected argument: ") + argv[optind];
+    }
+    return result;
+}
+
+std::string HelpText(const std::string& program) {
+    std::ostringstream out;
+    out << "Usage: " << program << " [OPTION]...\n"
+        << "Plays a KVT7418 temperature module (Modbus RTU slave, functions 03 and 06) on a\n"
+        << "pseudo-terminal. The first line on stdout is the device path; open it as the\n"
+        << "console's serial port. Stops on SIGINT or SIGTERM.\n\n";
+    for (const OptionSpec& s : Specs()) {
+        std::string head = std::string("  --") + s.name;
+        if (s.arg) {
+            head += std::string(" ") + s.arg;
+        }
+        out << head << "\n      " << s.help << "\n";
+    }
+    out << "\nRequests must end with a pause of 3.5 characters; a frame with a wrong CRC or for\n"
+        << "another station is ignored. Registers outside the map answer exception 02, other\n"
+        << "functions 01, a read of 0 or more than 125 registers and values the module refuses\n"
+        << "03. The restart command echoes, then the module is silent for --restart-ms.\n";
+    return out.str();
+}
+
+}  // namespace kvt::sim

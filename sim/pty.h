@@ -1,0 +1,40 @@
+// The module's end of a pseudo-terminal. The other end is what the console opens as its port.
+#pragma once
+
+#include <string>
+
+namespace kvt::sim {
+
+class Pty {
+public:
+    Pty() = default;
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // Creates the pair in raw mode with its line speed set to baud. False with a reason on
+    // failure.
+    bool Open(int baud, std::string& error);
+
+    int master() const { return master_; }
+    const std::string& path() const { return path_; }
+
+    // The line speed that whoever has the device open last set, in bits per second; 0 for a
+    // speed without a number. The master shares the device's terminal settings, so the speed
+    // the console chose can be read here.
+    int LineBaud() const;
+
+private:
+    int master_ = -1;
+    // Held open so that the pty stays alive while no one else has the device open: without it
+    // the master reads EIO after every close and the device's settings start afresh.
+    int keeper_ = -1;
+    std::string path_;
+};
+
+// termios speed constant of a rate, or 0 when there is none.
+unsigned SpeedOf(int baud);
+// Rate of a termios speed constant, or 0.
+int BaudOf(unsigned speed);
+
+}  // namespace kvt::sim
