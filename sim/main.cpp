@@ -143,6 +143,10 @@ private:
         std::uint8_t buf[512];
         const ssize_t n = read(pty_.master(), buf, sizeof buf);
         if (n > 0) {
+            // The speed is taken as the bytes come: the console may close the port, and so
+            // put the device's old settings back, before the frame's silence has passed.
+            const int baud = pty_.LineBaud();
+            rxBaud_ = rx_.empty() || rxBaud_ == baud ? baud : 0;
             rx_.insert(rx_.end(), buf, buf + n);
             lastRx_ = Clock::now();
             return;
@@ -171,11 +175,10 @@ private:
             log_.Frame("RX", frame, "ignored: for another station");
             return;
         }
-        const int lineBaud = pty_.LineBaud();
-        if (!config_.ignoreLineSpeed && lineBaud != module_.line().baud) {
+        if (!config_.ignoreLineSpeed && rxBaud_ != module_.line().baud) {
             // At another rate a real module hears only garbage.
             log_.Frame("RX", frame,
-                       "ignored: line at " + std::to_string(lineBaud) + " baud, module at " +
+                       "ignored: line at " + std::to_string(rxBaud_) + " baud, module at " +
                            std::to_string(module_.line().baud));
             return;
         }
@@ -273,6 +276,7 @@ private:
     const Clock::time_point start_;
     Bytes rx_;
     Clock::time_point lastRx_;
+    int rxBaud_ = 0;  // line speed while the frame came; 0 when it changed in between
     std::deque<Segment> out_;
     bool restarting_ = false;
     Clock::time_point restartEnd_;

@@ -333,6 +333,17 @@ TEST_F(SimTest, AnswersOnlyAtItsOwnBaudRate) {
     }
 }
 
+TEST_F(SimTest, LineSpeedCountsAsTheRequestCame) {
+    // At 300 baud the request's silence lasts 117 ms; a console that closes the port sooner
+    // puts the device's old speed back (here the module's own) before the silence is over.
+    Start({"--no-drift", "--baud", "300"}, 4800);
+    line_->Send("00 03 00 00 00 05 84 18");
+    EXPECT_EQ(Hex(line_->Receive(50ms)), "");  // as the console's shortest answer wait
+    line_->SetBaud(300);
+    EXPECT_EQ(Hex(line_->Receive(kQuiet)), "");
+    EXPECT_EQ(line_->Ask("00 03 00 00 00 05 84 18"), "01 83 02 C0 F1");
+}
+
 TEST_F(SimTest, IgnoreLineSpeedAnswersAnyRate) {
     Start({"--no-drift", "--ignore-line-speed"}, 4800);
     EXPECT_EQ(line_->Ask(kCh1Read), kCh1Reply);
