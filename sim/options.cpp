@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -294,6 +295,21 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
     return true;
 }
 
+// Breaks text into lines of at most 78 columns, each starting with indent.
+std::string Wrap(const std::string& text, const std::string& indent) {
+    std::istringstream words(text);
+    std::string out;
+    std::string line = indent;
+    for (std::string w; words >> w;) {
+        if (line.size() > indent.size() && line.size() + 1 + w.size() > 78) {
+            out += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + w;
+    }
+    return out + line + "\n";
+}
+
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv) {
@@ -335,23 +351,31 @@ ParseResult ParseOptions(int argc, char** argv) {
 }
 
 std::string HelpText(const std::string& program) {
-    std::ostringstream out;
-    out << "Usage: " << program << " [OPTION]...\n"
-        << "Plays a KVT7418 temperature module (Modbus RTU slave, functions 03 and 06) on a\n"
-        << "pseudo-terminal. The first line on stdout is the device path; open it as the\n"
-        << "console's serial port. Stops on SIGINT or SIGTERM.\n\n";
+    char restart[8];
+    std::snprintf(restart, sizeof restart, "%04X", kRestartConfirmValue);
+    std::string out = "Usage: " + program + " [OPTION]...\n";
+    out += Wrap(
+        "Plays a KVT7418 temperature module (Modbus RTU slave, functions 03 and 06) on a "
+        "pseudo-terminal. The first line on stdout is the device path: open it, or the --link "
+        "path, as the console's serial port. Stops on SIGINT or SIGTERM.",
+        "");
+    out += "\n";
     for (const OptionSpec& s : Specs()) {
-        std::string head = std::string("  --") + s.name;
-        if (s.arg) {
-            head += std::string(" ") + s.arg;
-        }
-        out << head << "\n      " << s.help << "\n";
+        out += std::string("  --") + s.name + (s.arg ? std::string(" ") + s.arg : "") + "\n";
+        out += Wrap(s.help, "      ");
     }
-    out << "\nRequests must end with a pause of 3.5 characters; a frame with a wrong CRC or for\n"
-        << "another station is ignored. Registers outside the map answer exception 02, other\n"
-        << "functions 01, a read of 0 or more than 125 registers and values the module refuses\n"
-        << "03. The restart command echoes, then the module is silent for --restart-ms.\n";
-    return out.str();
+    out += "\n";
+    out += Wrap(
+        "A request ends with a pause of 3.5 characters. A frame with a wrong CRC, for another "
+        "station or sent at another line speed is ignored. Answers name the module's own "
+        "station, also for requests to station 0. Registers outside the map answer exception "
+        "02, other functions 01, a read of 0 or more than 125 registers and values the module "
+        "refuses 03. Writing " +
+            std::string(restart) +
+            " to register 0025 restarts the module: it echoes, then stays silent for "
+            "--restart-ms.",
+        "");
+    return out;
 }
 
 }  // namespace kvt::sim
