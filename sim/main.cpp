@@ -95,7 +95,7 @@ public:
             pollfd fd{listen ? pty_.master() : -1, POLLIN, 0};
             const timespec timeout = TimeoutUntil(NextDeadline(now, listen), now);
             if (ppoll(&fd, 1, &timeout, &waitMask) > 0) {
-                Receive(fd.revents);
+                Receive();
             }
         }
     }
@@ -139,7 +139,7 @@ private:
         return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     }
 
-    void Receive(short revents) {
+    void Receive() {
         std::uint8_t buf[512];
         const ssize_t n = read(pty_.master(), buf, sizeof buf);
         if (n > 0) {
@@ -155,9 +155,7 @@ private:
             return;
         }
         // No one holds the device (EIO or a hangup): look again shortly instead of spinning.
-        if (n <= 0 || (revents & (POLLHUP | POLLERR)) != 0) {
-            retryAt_ = Clock::now() + std::chrono::milliseconds(20);
-        }
+        retryAt_ = Clock::now() + std::chrono::milliseconds(20);
     }
 
     void EndOfFrame(Clock::time_point now) {
@@ -346,11 +344,13 @@ int Main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);  // the terminal it runs in was closed
     signal(SIGPIPE, SIG_IGN);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Pty pty;
