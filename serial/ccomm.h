@@ -2,9 +2,11 @@
 // end of a reply after a silence on the line.
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <vector>
 
 #include "clock.h"
 #include "framecodec.h"
@@ -12,34 +14,55 @@
 
 namespace kvt {
 
+// The driver and the clock must outlive the object. Its signals are meant for direct
+// (same-thread) connections: handlers run synchronously, in the order they were connected,
+// inside the call that raises them.
 class cComm : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReadBufSize = 1024;
     static constexpr int kDataBufSize = 20480;
+    static constexpr int kPollIntervalMs = 50;
+    static constexpr int kPortListSize = 100;
 
     explicit cComm(SerialDriver& driver, TickClock& clock = SystemClock(),
                    QObject* parent = nullptr);
+    // Stops the poll timer (when it still exists) and closes the port.
     ~cComm() override;
 
+    // Stops the timer, sets its interval to 50 ms and polls on each of its ticks from then on.
+    // The timer is not owned; adopting another one releases the previous one.
     void InitObject(Timer* oFrmTimer);
+    // Opens and closes every port number 1 to 100; outComPortList becomes 100 entries holding
+    // the numbers that opened, in ascending order, then zeros. Returns their count.
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
-    // 0 opened, 1 did not open or refused its settings, 2 already open, 3 rate not in the table.
+    // StopBit 0 one / 1 two stop bits, Parity 0 none / 1 odd / 2 even; other values keep the
+    // previous choice. Returns 0 opened, 1 did not open or refused its settings (see
+    // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table.
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                           std::int32_t Parity);
+    // Driver close of PortNo, also when nothing is open. Leaves the poll timer running and the
+    // received bytes in place.
     void CloseComm();
     bool PortOpen() const { return portOpen_; }
 
-    // False when the write failed or wrote short; OnSend is raised only for a full write.
+    // Writes all of arrData under a write time-out sized from the port's rate. True and OnSend
+    // when every byte went out; false when the write failed or wrote short (see LastSendError).
     bool SendData(const Bytes& arrData);
+    // Every byte received since the last call; when none came, one byte: the first byte that
+    // the previous call returned (0 before anything was received).
     Bytes GetData();
     std::int32_t DataLen() const { return dataLen_; }
+    // Drops every byte received and not yet taken and ends a reply in progress without OnComm.
+    void DiscardInput();
 
-    // Why the last OpenComm returned 1: the SioResult of the failing driver call.
+    // The SioResult of the driver call that made the last OpenComm return 1; SIO_OK after one
+    // that returned 0 or 3.
     int LastOpenError() const { return lastOpenError_; }
-    // Why the last SendData failed: the SioResult of the write.
+    // Why the last SendData returned false: the driver's SioResult, or SIO_TIMEOUT for a short
+    // write. SIO_OK after a full write.
     int LastSendError() const { return lastSendError_; }
-    // Bytes dropped because DataBuf was full.
+    // Received bytes dropped because the data buffer was full.
     std::int64_t DroppedBytes() const { return dropped_; }
 
     std::int32_t PortNo() const { return portNo_; }
@@ -52,9 +75,12 @@ public:
     void Poll();
 
 signals:
+    // A reply has ended: no byte for more than 100 ms. Take the bytes with GetData.
     void OnComm();
+    // The bytes SendData has just written in full.
     void OnSend(const kvt::Bytes& SendBytes);
-    // The open port went away (for instance a USB adapter pulled out); PortOpen is now false.
+    // The open port went away (for instance a USB adapter pulled out). Raised once, from the
+    // poll; the port is closed and PortOpen is false by then.
     void OnPortLost(std::int32_t port);
 
 private:
@@ -80,6 +106,7 @@ private:
     std::int16_t DtrMode = 1;
     std::int16_t RtsMode = 1;
     QPointer<Timer> oTimer;
+    QMetaObject::Connection pollConnection_;
 
     int lastOpenError_ = SIO_OK;
     int lastSendError_ = SIO_OK;

@@ -6,7 +6,7 @@
 
 namespace kvt {
 
-// Milliseconds since some fixed start, wrapping at 32 bits.
+// Milliseconds since some fixed start (the system's start for SystemClock), wrapping at 32 bits.
 class TickClock {
 public:
     virtual ~TickClock() = default;
@@ -19,10 +19,16 @@ inline std::int32_t ElapsedMs(std::int32_t since, std::int32_t now) {
                                      static_cast<std::uint32_t>(since));
 }
 
+// The monotonic millisecond counter of the machine, read as a wrapping 32-bit signed value.
 TickClock& SystemClock();
 
-// A repeating interval timer. EventLoopTimers() makes ones that run on the Qt event loop; tests use a
-// ManualTimer that fires only when its scheduler says so.
+// A repeating interval timer, as a window's timer control behaves:
+// - start() (re)starts the count: the first timeout comes one interval after the call, also
+//   when the timer was running already;
+// - setInterval() on a running timer restarts the count with the new interval;
+// - stop() on a stopped timer does nothing; a timeout never comes after stop().
+// EventLoopTimers() makes ones that run on the Qt event loop; tests use the ManualTimer of
+// serial/testing/virtualtime.h, which fires only when its VirtualTime advances.
 class Timer : public QObject {
     Q_OBJECT
 public:
@@ -37,13 +43,14 @@ signals:
     void timeout();
 };
 
-// Makes the timers of a window; production timers run on the Qt event loop.
+// Makes the timers of a window (interval 0, stopped); the parent owns each timer.
 class TimerFactory {
 public:
     virtual ~TimerFactory() = default;
     virtual Timer* create(QObject* parent) = 0;
 };
 
+// QTimer-backed timers on the thread's Qt event loop.
 TimerFactory& EventLoopTimers();
 
 }  // namespace kvt

@@ -7,19 +7,22 @@
 namespace kvt {
 
 struct BaudEntry {
-    std::string rate;      // decimal text, e.g. "9600"
-    std::int16_t code;     // driver baud code
+    std::string rate;   // decimal text, e.g. "9600"
+    std::int16_t code;  // driver baud code
 };
 
 constexpr int kBaudTableSize = 20;
+// Empty until InitCommTables() has run; the construction of the first cComm runs it.
 extern BaudEntry BaudTable[kBaudTableSize];
 
 // Fills BaudTable unless it is filled already.
 void InitCommTables();
 bool CommTablesFilled();
-// Driver baud code of a rate in bits per second, or -1.
+// Driver baud code of a rate in bits per second, or -1. Reads BaudTable, so a rate matches only
+// once the table is filled.
 std::int32_t GetBaudCode(std::int32_t Baudrate);
-// Rate in bits per second of a driver baud code, or -1.
+// Rate in bits per second of a driver baud code, or -1. Independent of the fill state: the
+// drivers need it whether or not a serial object exists yet.
 std::int32_t BaudRateOfCode(std::int32_t code);
 
 }  // namespace kvt

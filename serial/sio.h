@@ -10,36 +10,48 @@ namespace kvt {
 enum SioResult : int {
     SIO_OK = 0,
     SIO_NODEVICE = -1,     // no device behind this port number
-    SIO_BUSY = -2,         // held by another program
+    SIO_BUSY = -2,         // held by another program (or already open through this driver)
     SIO_DENIED = -3,       // no permission to open the device
-    SIO_UNSUPPORTED = -4,  // the device refused a setting
+    SIO_UNSUPPORTED = -4,  // the device refused a setting, or a code is not one of the driver's
     SIO_NOTOPEN = -5,      // the port is not open
     SIO_LOST = -6,         // the device went away while open; reported once, then SIO_NOTOPEN
     SIO_FAILED = -7,       // any other failure
     SIO_TIMEOUT = -8,      // a write did not finish within its time-out
 };
 
-// Line mode bits of sio_ioctl.
+// Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.
 namespace sio {
+constexpr int BIT_5 = 0;
+constexpr int BIT_6 = 1;
+constexpr int BIT_7 = 2;
 constexpr int BIT_8 = 3;
+constexpr int DATA_BITS_MASK = 3;
 constexpr int STOP_1 = 0;
 constexpr int STOP_2 = 4;
+constexpr int STOP_MASK = 4;
 constexpr int P_NONE = 0;
 constexpr int P_ODD = 8;
 constexpr int P_EVEN = 24;
+constexpr int P_MARK = 32;
+constexpr int P_SPACE = 56;
+constexpr int PARITY_MASK = 56;
 constexpr int FLOW_NONE = 0;
-constexpr int FLOW_HW = 3;
-constexpr int FLOW_SW = 12;
+constexpr int FLOW_HW = 3;   // CTS and RTS handshake
+constexpr int FLOW_SW = 12;  // XON/XOFF in both directions
 }  // namespace sio
 
+// Every call takes the port number first. Calls on a port that is not open return SIO_NOTOPEN.
 class SerialDriver {
 public:
     virtual ~SerialDriver() = default;
 
+    // SIO_OK when the port was opened; the port then runs at 9600 baud, 8 data bits, no parity,
+    // one stop bit, no handshake.
     virtual int sio_open(int port) = 0;
     virtual int sio_close(int port) = 0;
     // baud: a driver baud code of the baud table; mode: parity | data bits | stop bits.
     virtual int sio_ioctl(int port, int baud, int mode) = 0;
+    // mode: 0 none, sio::FLOW_HW, sio::FLOW_SW.
     virtual int sio_flowctrl(int port, int mode) = 0;
     virtual int sio_DTR(int port, int mode) = 0;
     virtual int sio_RTS(int port, int mode) = 0;
@@ -47,9 +59,12 @@ public:
     virtual int sio_getbaud(int port) = 0;
     virtual int sio_SetWriteTimeouts(int port, int totalMs) = 0;
     virtual int sio_GetWriteTimeouts(int port, int& totalMs) = 0;
-    // Copies at most len received bytes; the count, or 0 / a negative SioResult for none.
+    // Returns at once with at most len received bytes, each delivered once: the count, or 0 /
+    // a negative SioResult for none. SIO_LOST comes once, from the first read after the device
+    // went away; the port is closed by then.
     virtual int sio_read(int port, char* buf, int len) = 0;
-    // The count written, or a negative SioResult.
+    // The count written within the write time-out (short when it ran out), or a negative
+    // SioResult.
     virtual int sio_write(int port, const char* buf, int len) = 0;
 };
 

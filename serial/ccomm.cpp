@@ -1,0 +1,199 @@
+#include "ccomm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "global.h"
+
+namespace kvt {
+
+namespace {
+
+constexpr int kMinWriteTimeoutMs = 100;
+
+double RoundHalfEven(double x) {
+    const double whole = std::floor(x);
+    const double fraction = x - whole;
+    if (fraction != 0.5) {
+        return fraction < 0.5 ? whole : whole + 1;
+    }
+    return std::fmod(whole, 2.0) == 0 ? whole : whole + 1;
+}
+
+// Milliseconds per bit at the rate the driver reports. A rate of 0 or below (the driver could
+// not tell) counts like a very fast line, so the minimum time-outs apply instead of a division
+// by zero.
+double MsPerBit(int baud) {
+    return baud > 0 ? 1000.0 / baud : 0.0;
+}
+
+}  // namespace
+
+cComm::cComm(SerialDriver& driver, TickClock& clock, QObject* parent)
+    : QObject(parent), driver_(driver), clock_(clock) {
+    InitCommTables();
+    ReadBuf.assign(kReadBufSize, 0);
+    DataBuf.assign(kDataBufSize, 0);
+}
+
+cComm::~cComm() {
+    if (oTimer) {
+        oTimer->stop();
+    }
+    CloseComm();
+}
+
+void cComm::InitObject(Timer* oFrmTimer) {
+    disconnect(pollConnection_);
+    oTimer = oFrmTimer;
+    if (!oTimer) {
+        return;
+    }
+    oTimer->stop();
+    oTimer->setInterval(kPollIntervalMs);
+    pollConnection_ = connect(oTimer, &Timer::timeout, this, &cComm::Poll);
+}
+
+std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
+    outComPortList.assign(kPortListSize, 0);
+    std::int32_t count = 0;
+    for (int n = 1; n <= kPortListSize; ++n) {
+        if (driver_.sio_open(n) == SIO_OK) {
+            outComPortList[count++] = n;
+        }
+        driver_.sio_close(n);
+    }
+    return count;
+}
+
+std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
+                             std::int32_t Parity) {
+    if (portOpen_) {
+        return 2;
+    }
+    portNo_ = ComPort;
+    baudCode_ = static_cast<std::int16_t>(GetBaudCode(Baudrate));
+    if (StopBit == 0) {
+        stopBitsCode_ = sio::STOP_1;
+    } else if (StopBit == 1) {
+        stopBitsCode_ = sio::STOP_2;
+    }
+    if (Parity == 0) {
+        parityCode_ = sio::P_NONE;
+    } else if (Parity == 1) {
+        parityCode_ = sio::P_ODD;
+    } else if (Parity == 2) {
+        parityCode_ = sio::P_EVEN;
+    }
+    lastOpenError_ = SIO_OK;
+    if (baudCode_ == -1) {
+        return 3;
+    }
+    if (oTimer) {
+        oTimer->stop();
+    }
+    const int opened = driver_.sio_open(portNo_);
+    if (opened != SIO_OK) {
+        lastOpenError_ = opened;
+        driver_.sio_close(portNo_);
+        return 1;
+    }
+    if (!SetPortParams()) {
+        driver_.sio_close(portNo_);
+        return 1;
+    }
+    portOpen_ = true;
+    if (oTimer) {
+        oTimer->start();
+    }
+    return 0;
+}
+
+bool cComm::SetPortParams() {
+    const int flowMode = (HwFlow == 1 ? sio::FLOW_HW : 0) | (SwFlow == 1 ? sio::FLOW_SW : 0);
+    int result = driver_.sio_ioctl(portNo_, baudCode_, parityCode_ | DataBitsCode | stopBitsCode_);
+    if (result == SIO_OK) {
+        result = driver_.sio_flowctrl(portNo_, flowMode);
+    }
+    if (result == SIO_OK) {
+        result = driver_.sio_DTR(portNo_, DtrMode);
+    }
+    if (result == SIO_OK && HwFlow == 0) {
+        result = driver_.sio_RTS(portNo_, RtsMode);
+    }
+    if (result != SIO_OK) {
+        lastOpenError_ = result;
+        return false;
+    }
+    // The resting write time-out; every rate of the baud table gets the 100 ms floor.
+    double timeout = RoundHalfEven(MsPerBit(driver_.sio_getbaud(portNo_)));
+    timeout = std::max(timeout, 1.0) * 3;
+    timeout = std::max(timeout, double(kMinWriteTimeoutMs));
+    driver_.sio_SetWriteTimeouts(portNo_, static_cast<int>(timeout));
+    return true;
+}
+
+void cComm::CloseComm() {
+    driver_.sio_close(portNo_);
+    portOpen_ = false;
+}
+
+bool cComm::SendData(const Bytes& arrData) {
+    int saved = 0;
+    driver_.sio_GetWriteTimeouts(portNo_, saved);
+    const double msPerBit = std::max(MsPerBit(driver_.sio_getbaud(portNo_)), 1.0);
+    driver_.sio_SetWriteTimeouts(portNo_, static_cast<int>(RoundHalfEven(msPerBit * 256 * 2)));
+    const int size = static_cast<int>(arrData.size());
+    const int written =
+        driver_.sio_write(portNo_, reinterpret_cast<const char*>(arrData.data()), size);
+    driver_.sio_SetWriteTimeouts(portNo_, saved);
+    if (written != size) {
+        lastSendError_ = written < 0 ? written : SIO_TIMEOUT;
+        return false;
+    }
+    lastSendError_ = SIO_OK;
+    emit OnSend(arrData);
+    return true;
+}
+
+void cComm::Poll() {
+    const int n = driver_.sio_read(portNo_, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
+    if (n > 0) {
+        // A full buffer drops what does not fit, so that a chattering line cannot write past
+        // it; the reply in progress still ends after its silence.
+        const int kept = std::min(n, kDataBufSize - dataLen_);
+        std::memcpy(DataBuf.data() + dataLen_, ReadBuf.data(), kept);
+        dataLen_ += kept;
+        dropped_ += n - kept;
+        recvIdle_ = false;
+        LastRecvTick = clock_.now();
+    }
+    const bool lost = n == SIO_LOST && portOpen_;
+    const std::int32_t lostPort = portNo_;
+    if (lost) {
+        CloseComm();
+    }
+    if (!recvIdle_ && ElapsedMs(LastRecvTick, clock_.now()) > SilenceMs) {
+        recvIdle_ = true;
+        emit OnComm();
+    }
+    // Last, so that handlers which reopen or release the object find the poll finished.
+    if (lost) {
+        emit OnPortLost(lostPort);
+    }
+}
+
+void cComm::DiscardInput() {
+    dataLen_ = 0;
+    recvIdle_ = true;
+}
+
+Bytes cComm::GetData() {
+    Bytes result =
+        dataLen_ == 0 ? Bytes{DataBuf[0]} : Bytes(DataBuf.begin(), DataBuf.begin() + dataLen_);
+    dataLen_ = 0;
+    return result;
+}
+
+}  // namespace kvt
