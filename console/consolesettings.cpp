@@ -1,0 +1,44 @@
+#include "consolesettings.h"
+
+#include <QSettings>
+
+#include "registers.h"
+#include "settings.h"
+
+namespace kvt {
+
+std::optional<int> ReadWholeNumber(QSettings& settings, const QString& key) {
+    const QVariant v = settings.value(key);
+    if (!v.isValid()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+QString WebAddress(QSettings& settings) {
+    const QString stored = settings.value(setting::WebAddress).toString().trimmed();
+    return stored.isEmpty() ? kDefaultWebAddress : stored;
+}
+
+QString WebAddress() {
+    auto settings = OpenConsoleSettings();
+    return WebAddress(*settings);
+}
+
+std::uint16_t RestartValue(QSettings& settings) {
+    const QString text = settings.value(setting::RestartValue).toString().trimmed();
+    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    bool ok = false;
+    const uint n = hex ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
+    if (!ok || n > 0xFFFF) {
+        return kRestartConfirmValue;
+    }
+    return static_cast<std::uint16_t>(n);
+}
+
+}  // namespace kvt

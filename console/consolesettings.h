@@ -1,0 +1,30 @@
+// The console's own settings, kept in the per-user store shared with the port mapping.
+// Stored values are text; a value that does not read as what is expected counts as absent.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QSettings;
+
+namespace kvt {
+
+namespace setting {
+inline const QString ComPort = QStringLiteral("Config/ComPort");
+inline const QString Baudrate = QStringLiteral("Config/Baudrate");
+inline const QString WebAddress = QStringLiteral("Config/WebAddress");
+inline const QString RestartValue = QStringLiteral("Config/RestartValue");
+}  // namespace setting
+
+inline const QString kDefaultWebAddress = QStringLiteral("https://www.example.com");
+
+// A whole number stored under key, or nothing when absent or not a whole number.
+std::optional<int> ReadWholeNumber(QSettings& settings, const QString& key);
+QString WebAddress(QSettings& settings);
+// The web address from the console's settings store.
+QString WebAddress();
+// Decimal or 0x-prefixed hexadecimal 0..65535; otherwise the protocol's default.
+std::uint16_t RestartValue(QSettings& settings);
+
+}  // namespace kvt

@@ -1,0 +1,92 @@
+// frmMain: the console window.
+//
+// Architecture. protocol/ builds every request text and decodes every reply as pure functions.
+// serial/ (cComm over a SerialDriver) writes frames, polls the port on a timer and signals the
+// end of a reply after a silence on the line. This window wires each button to its request and
+// each reply to the fields, with one pending request code (CmdState) and no queue: a reply is
+// decoded under whatever code is pending when it is taken. The auto-detection (detect/) borrows
+// the window's serial object and reply timer while CmdState is -1. Driver, clock, timers, message
+// boxes and settings come in through ConsoleServices, so tests run the window against a fake
+// driver in virtual time.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "autocomm.h"
+#include "ccomm.h"
+#include "detecthost.h"
+#include "requests.h"
+#include "services.h"
+
+namespace Ui {
+class frmMain;
+}
+class QComboBox;
+class QLineEdit;
+
+namespace kvt {
+
+class frmMain : public QWidget, public DetectHost {
+    Q_OBJECT
+public:
+    explicit frmMain(const ConsoleServices& services, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    void ShowMonitor(const QString& text) override;
+    void SetButtonState();
+
+    bool SelectComPort(int port) override;
+    void SelectBaudRate(int rate) override;
+    void DetectionFinished() override;
+
+    // Starts a search for the module on every port and rate (the "自动查找" button).
+    void Command1_Click();
+
+    std::int32_t CmdState() const { return cmdState_; }
+    cComm& Comm() { return *oComm; }
+    bool Detecting() const { return searching_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Load();
+    void Unload();
+    void cmdOpenPort_Click();
+    void cmdClosePort_Click();
+    void Command23_Click();
+    void Request_Click(const ButtonSpec& spec);
+    void SendCommand(const std::string& text, int replyBytes);
+    void oComm_OnComm();
+    void oComm_OnPortLost(std::int32_t port);
+    void Timer1_Timer();
+    void ParseResponse();
+    void NoAnswer();
+    void GuardBaudList();
+    void PrepareForReply(std::int32_t code);
+    void ShowFrame(const QString& label, const Bytes& frame);
+    void SetSearchEnabled(bool enabled);
+    QLineEdit* TextBox(const std::string& name) const;
+    QComboBox* List(const std::string& name) const;
+
+    std::unique_ptr<Ui::frmMain> ui;
+    ConsoleServices services_;
+    Timer* timerPCComm = nullptr;
+    Timer* Timer1 = nullptr;
+    // One-shot: no reply accepted within the line time of a request and its reply plus a margin.
+    Timer* replyWatch_ = nullptr;
+    std::unique_ptr<cComm> oComm;
+    AutoCommPtr oAC;
+    bool searching_ = false;
+    bool AllowMonitor = false;
+    std::int32_t cmdState_ = 0;
+    bool loaded_ = false;
+    std::uint16_t restartValue_ = kRestartConfirmValue;
+};
+
+}  // namespace kvt

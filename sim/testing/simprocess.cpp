@@ -1,0 +1,60 @@
+#include "simprocess.h"
+
+#include <QSettings>
+#include <csignal>
+
+#include "settings.h"
+
+#ifndef KVT_SIM_PATH
+#error "KVT_SIM_PATH must name the simulator executable"
+#endif
+
+namespace kvt {
+
+SimProcess::~SimProcess() {
+    stop();
+}
+
+bool SimProcess::start(const QStringList& arguments) {
+    process_.start(QStringLiteral(KVT_SIM_PATH), arguments);
+    if (!process_.waitForStarted(5000)) {
+        return false;
+    }
+    while (!process_.canReadLine()) {
+        if (!process_.waitForReadyRead(5000)) {
+            return false;
+        }
+    }
+    device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    return !device_.isEmpty();
+}
+
+void SimProcess::stop() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QString SimProcess::log() {
+    return QString::fromLocal8Bit(process_.readAllStandardError());
+}
+
+PortMapping::PortMapping() {
+    // The store's folder is fixed at its first use in a process; setPath moves it for good.
+    qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    auto settings = OpenConsoleSettings();
+    settings->setValue(QStringLiteral("Ports/SystemPorts"), QStringLiteral("false"));
+}
+
+void PortMapping::map(int number, const QString& device) {
+    auto settings = OpenConsoleSettings();
+    settings->setValue(QStringLiteral("Ports/COM%1").arg(number), device);
+}
+
+}  // namespace kvt

@@ -1,0 +1,44 @@
+// Runs kvt7418-sim for a Qt test: starts it, waits until it has printed its device path (its
+// readiness signal) and stops it again by its PID.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kvt {
+
+class SimProcess {
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Starts the simulator with the extra arguments; false when it does not come up.
+    bool start(const QStringList& arguments = {});
+    void stop();
+    // Device path of the simulator's end of the line.
+    QString device() const { return device_; }
+    // Everything the simulator wrote to its standard error (its frame log with --log).
+    QString log();
+
+private:
+    QProcess process_;
+    QString device_;
+};
+
+// Points the console's settings store at a folder of the test's own, with only the given
+// devices mapped as ports: COM<number> = device. Keeps the machine's serial devices out.
+class PortMapping {
+public:
+    PortMapping();
+    void map(int number, const QString& device);
+    QString configHome() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace kvt
