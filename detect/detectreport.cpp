@@ -1,0 +1,76 @@
+#include "detectreport.h"
+
+namespace kvt {
+
+DetectReport::DetectReport(cAutoComm& detector, DetectHost& host)
+    : QObject(&detector), detector_(detector), host_(host) {
+    connect(&detector, &cAutoComm::StartDetect, this, &DetectReport::OnStartDetect,
+            Qt::DirectConnection);
+    connect(&detector, &cAutoComm::EndDetect, this, &DetectReport::OnEndDetect,
+            Qt::DirectConnection);
+    connect(&detector, &cAutoComm::RecvData, this, &DetectReport::OnRecvData, Qt::DirectConnection);
+    connect(&detector, &cAutoComm::RecvInvalid, this, &DetectReport::OnRecvInvalid,
+            Qt::DirectConnection);
+    connect(&detector, &cAutoComm::AllOK, this, &DetectReport::OnAllOK, Qt::DirectConnection);
+}
+
+QString DetectReport::StartLine(int port, int rate) {
+    return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
+}
+
+QString DetectReport::EndLine(int port, int rate, bool isOK) {
+    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+        .arg(port)
+        .arg(rate)
+        .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+}
+
+QString DetectReport::ReceivedLine(const Bytes& data) {
+    return QStringLiteral("收到: \r\n    ") + QString::fromStdString(cAutoComm::GetHEXString(data));
+}
+
+QString DetectReport::PortMissingLine(int port) {
+    return QStringLiteral("串口列表中没有COM%1, 请重新启动本软件后再选择该串口").arg(port);
+}
+
+void DetectReport::OnStartDetect(int CurCommPort, int CurBaudrate) {
+    host_.ShowMonitor(StartLine(CurCommPort, CurBaudrate));
+}
+
+void DetectReport::OnEndDetect(int CurCommPort, int CurBaudrate, bool isOK) {
+    host_.ShowMonitor(EndLine(CurCommPort, CurBaudrate, isOK));
+}
+
+void DetectReport::OnRecvData(const Bytes& outData, bool& isContinue) {
+    host_.ShowMonitor(ReceivedLine(outData));
+    isContinue = false;
+    // The port list was filled at load; a port that appeared later has no entry to select.
+    if (!host_.SelectComPort(detector_.ComPort())) {
+        host_.ShowMonitor(PortMissingLine(detector_.ComPort()));
+    }
+    host_.SelectBaudRate(detector_.Baudrate());
+}
+
+void DetectReport::OnRecvInvalid(const Bytes& outData) {
+    host_.ShowMonitor(ReceivedLine(outData));
+}
+
+void DetectReport::OnAllOK() {
+    host_.ShowMonitor(QStringLiteral("检测完成!"));
+    host_.DetectionFinished();
+}
+
+AutoCommPtr NewAutoComm() {
+    return AutoCommPtr(new cAutoComm);
+}
+
+AutoCommPtr StartAutoSearch(DetectHost& host, cComm& comm, Timer& replyTimer,
+                            const std::string& probeText) {
+    AutoCommPtr detector = NewAutoComm();
+    new DetectReport(*detector, host);
+    detector->InitComm(&comm, &replyTimer, BuildFrame(probeText).value_or(Bytes{}));
+    detector->StartAutoDetect();
+    return detector;
+}
+
+}  // namespace kvt
