@@ -1,0 +1,64 @@
+// The serial driver over QSerialPort: port numbers resolve through a PortMap (see PORTS.md).
+// Lives on the UI thread: received bytes arrive through its event loop.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "portmap.h"
+#include "sio.h"
+
+namespace kvt {
+
+class QtSerialDriver : public QObject, public SerialDriver {
+    Q_OBJECT
+public:
+    // Write time-out of a freshly opened port, until sio_SetWriteTimeouts.
+    static constexpr int kDefaultWriteTimeoutMs = 1000;
+
+    // Resolves port numbers with PortMap::Load() (settings store and system devices) now.
+    explicit QtSerialDriver(QObject* parent = nullptr);
+    explicit QtSerialDriver(PortMap ports, QObject* parent = nullptr);
+    ~QtSerialDriver() override;
+
+    // Reloads the mapping, for instance after a USB adapter was plugged in. Open ports stay
+    // open under their numbers.
+    void RescanPorts();
+    const PortMap& Ports() const { return ports_; }
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_SetWriteTimeouts(int port, int totalMs) override;
+    int sio_GetWriteTimeouts(int port, int& totalMs) override;
+    int sio_read(int port, char* buf, int len) override;
+    int sio_write(int port, const char* buf, int len) override;
+
+private:
+    struct OpenPort {
+        std::unique_ptr<QSerialPort> serial;
+        bool pty = false;   // a pseudo-terminal: no line to hold settings or modem lines
+        bool lost = false;  // the device went away; closed on the next chance
+        int writeTimeoutMs = kDefaultWriteTimeoutMs;
+    };
+
+    // The open, not lost port of a number, or nullptr.
+    OpenPort* Usable(int port);
+    // SIO_OK when a setting took, or when a pseudo-terminal refused one it cannot hold.
+    static int Applied(OpenPort& open, bool ok);
+    void MarkLost(int port, QSerialPort* serial);
+    void DropLost(int port);
+
+    PortMap ports_;
+    std::map<int, OpenPort> open_;
+    std::set<int> lostToReport_;
+};
+
+}  // namespace kvt

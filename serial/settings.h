@@ -1,0 +1,21 @@
+// The console's per-user settings store, shared by the serial layer ("Ports") and the window
+// ("Config").
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace kvt {
+
+// The executable's name without directory and suffix, e.g. "kvt7418". Needs a
+// QCoreApplication.
+QString ConsoleSettingsName();
+
+// QSettings(NativeFormat, UserScope, ConsoleSettingsName()) with no application name: on Linux
+// the file $XDG_CONFIG_HOME/<name>.conf (~/.config when unset), on Windows the registry key
+// HKEY_CURRENT_USER\Software\<name>. An empty organization would give "Unknown Organization"
+// and an error status, hence the executable's name as the organization.
+std::unique_ptr<QSettings> OpenConsoleSettings();
+
+}  // namespace kvt

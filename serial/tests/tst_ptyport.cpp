@@ -1,0 +1,235 @@
+// The serial object over QSerialPort on pseudo-terminal pairs: the slave is mapped as a port
+// number in a settings store of the test's own (system devices off), the master plays the
+// module. The machine's serial devices are never opened.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ccomm.h"
+#include "qtserialdriver.h"
+#include "settings.h"
+
+using namespace kvt;
+
+namespace {
+
+// One pseudo-terminal pair; the test keeps the master end.
+struct Pty {
+    int master = -1;
+    QString slavePath;
+
+    Pty() {
+        int slave = -1;
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            ::close(slave);  // the port under test opens it by path
+            slavePath = QString::fromLocal8Bit(name);
+            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~Pty() { closeMaster(); }
+    bool ok() const { return master >= 0; }
+    void closeMaster() {
+        if (master >= 0) {
+            ::close(master);
+            master = -1;
+        }
+    }
+    void send(const Bytes& bytes) const {
+        QCOMPARE(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // What the port wrote, once `count` bytes have come (or the wait ran out).
+    Bytes receive(size_t count, int timeoutMs = 5000) const {
+        Bytes got;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (got.size() < count && elapsed.elapsed() < timeoutMs) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) {
+                std::uint8_t buf[256];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) {
+                    got.insert(got.end(), buf, buf + n);
+                }
+            }
+        }
+        return got;
+    }
+};
+
+void MapPorts(const std::map<int, QString>& ports) {
+    const std::unique_ptr<QSettings> settings = OpenConsoleSettings();
+    settings->remove("Ports");
+    for (const auto& [port, path] : ports) {
+        settings->setValue(QString("Ports/COM%1").arg(port), path);
+    }
+    settings->setValue("Ports/SystemPorts", false);
+}
+
+const Bytes kFrame{0x01, 0x03, 0x00, 0x28, 0x00, 0x01, 0x04, 0x02};
+const Bytes kReply{0x01, 0x03, 0x02, 0x00, 0xEB, 0xF8, 0x0B};
+
+}  // namespace
+
+class TestPtyPort : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    }
+
+    void openWriteAndReceive_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("stopBit");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<speed_t>("lineSpeed");
+        QTest::newRow("9600, one stop bit, no parity") << 9600 << 0 << 0 << speed_t(B9600);
+        QTest::newRow("115200, two stop bits, even parity") << 115200 << 1 << 2 << speed_t(B115200);
+    }
+
+    void openWriteAndReceive() {
+        QFETCH(int, rate);
+        QFETCH(int, stopBit);
+        QFETCH(int, parity);
+        QFETCH(speed_t, lineSpeed);
+        Pty pty;
+        QVERIFY(pty.ok());
+        MapPorts({{7, pty.slavePath}});
+        QtSerialDriver driver;
+        const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
+        cComm comm(driver);
+        comm.InitObject(poll.get());
+
+        QCOMPARE(comm.OpenComm(7, rate, stopBit, parity), 0);
+        QVERIFY(comm.PortOpen());
+        QVERIFY(poll->isActive());
+        QCOMPARE(driver.sio_getbaud(7), rate);
+        int timeout = 0;
+        QCOMPARE(driver.sio_GetWriteTimeouts(7, timeout), int(SIO_OK));
+        QCOMPARE(timeout, 100);
+        termios line{};
+        QCOMPARE(tcgetattr(pty.master, &line), 0);
+        QCOMPARE(cfgetospeed(&line), lineSpeed);
+
+        QSignalSpy sent(&comm, &cComm::OnSend);
+        QVERIFY(comm.SendData(kFrame));
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(pty.receive(kFrame.size()), kFrame);
+
+        QSignalSpy ended(&comm, &cComm::OnComm);
+        pty.send(Bytes(kReply.begin(), kReply.begin() + 3));
+        pty.send(Bytes(kReply.begin() + 3, kReply.end()));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 5000));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(comm.GetData(), kReply);
+
+        comm.CloseComm();
+        QVERIFY(!comm.PortOpen());
+        QCOMPARE(driver.sio_getbaud(7), int(SIO_NOTOPEN));
+    }
+
+    void everyTableRateOpensOnAPseudoTerminal() {
+        Pty pty;
+        QVERIFY(pty.ok());
+        MapPorts({{1, pty.slavePath}});
+        QtSerialDriver driver;
+        cComm comm(driver);
+        for (const int rate : {50, 7200, 921600}) {
+            QCOMPARE(comm.OpenComm(1, rate, 1, 1), 0);
+            QCOMPARE(driver.sio_getbaud(1), rate);
+            comm.CloseComm();
+        }
+    }
+
+    // The other end going away is noticed from the driver's first error: the port is closed
+    // and the loss signalled once, and the event loop is not flooded with errors afterwards.
+    void otherEndVanishingWhileOpen() {
+        Pty pty;
+        QVERIFY(pty.ok());
+        MapPorts({{4, pty.slavePath}});
+        QtSerialDriver driver;
+        const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
+        cComm comm(driver);
+        comm.InitObject(poll.get());
+        QCOMPARE(comm.OpenComm(4, 9600, 0, 0), 0);
+        QSignalSpy lost(&comm, &cComm::OnPortLost);
+
+        pty.closeMaster();
+        QVERIFY(QTest::qWaitFor([&] { return lost.count() > 0; }, 5000));
+        QCOMPARE(lost.at(0).at(0).toInt(), 4);
+        QVERIFY(!comm.PortOpen());
+        QCOMPARE(driver.sio_getbaud(4), int(SIO_NOTOPEN));  // closed inside the driver too
+
+        int ticks = 0;
+        connect(poll.get(), &Timer::timeout, this, [&ticks] { ++ticks; });
+        QVERIFY(QTest::qWaitFor([&] { return ticks >= 4; }, 5000));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!comm.SendData(kFrame));
+        QCOMPARE(comm.LastSendError(), int(SIO_NOTOPEN));
+    }
+
+    void openFailures() {
+        Pty pty;
+        QVERIFY(pty.ok());
+        MapPorts({{2, pty.slavePath}, {3, config_.filePath("no-such-device")}});
+        QtSerialDriver driver;
+        QtSerialDriver otherProgram;
+        cComm comm(driver);
+
+        QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 1);
+        QCOMPARE(comm.LastOpenError(), int(SIO_NODEVICE));
+        QCOMPARE(comm.OpenComm(9, 9600, 0, 0), 1);  // no entry, system devices off
+        QCOMPARE(comm.LastOpenError(), int(SIO_NODEVICE));
+
+        QCOMPARE(otherProgram.sio_open(2), int(SIO_OK));
+        QCOMPARE(comm.OpenComm(2, 9600, 0, 0), 1);
+        QCOMPARE(comm.LastOpenError(), int(SIO_BUSY));
+        otherProgram.sio_close(2);
+        QCOMPARE(comm.OpenComm(2, 9600, 0, 0), 0);
+        QCOMPARE(driver.sio_open(2), int(SIO_BUSY));  // already open through this driver
+    }
+
+    void portListFindsTheMappedPorts() {
+        Pty first;
+        Pty second;
+        QVERIFY(first.ok() && second.ok());
+        MapPorts({{2, first.slavePath}, {5, second.slavePath}, {6, config_.filePath("gone")}});
+        QtSerialDriver driver;
+        cComm comm(driver);
+        std::vector<std::int32_t> list;
+        QCOMPARE(comm.GetComPortList(list), 2);
+        QCOMPARE(list.at(0), 2);
+        QCOMPARE(list.at(1), 5);
+        QCOMPARE(list.at(2), 0);
+        QCOMPARE(driver.sio_getbaud(2), int(SIO_NOTOPEN));
+    }
+
+    // Nobody reads the master, so the pseudo-terminal's buffer fills: the write gives up at its
+    // time-out and tells how much went out.
+    void writeGivesUpAtItsTimeout() {
+        Pty pty;
+        QVERIFY(pty.ok());
+        MapPorts({{1, pty.slavePath}});
+        QtSerialDriver driver;
+        QCOMPARE(driver.sio_open(1), int(SIO_OK));
+        QCOMPARE(driver.sio_SetWriteTimeouts(1, 100), int(SIO_OK));
+        const QByteArray big(1 << 20, 'x');
+        const int written = driver.sio_write(1, big.constData(), big.size());
+        QVERIFY2(written >= 0 && written < big.size(), qPrintable(QString::number(written)));
+        QCOMPARE(driver.sio_write(1, "ab", 2), 2);  // what was given up does not block the next
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPtyPort)
+#include "tst_ptyport.moc"
