@@ -1,0 +1,155 @@
+// The console over the real serial driver against the simulated module on a pseudo-terminal:
+// every button once, as a technician would press them.
+#include <QtTest>
+
+#include "consolefixture.h"
+#include "qtserialdriver.h"
+#include "settings.h"
+#include "simprocess.h"
+
+namespace kvt {
+
+class ConsoleE2ETest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyButtonAgainstTheModule();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<PortMapping> mapping_;
+    SimProcess sim_;
+};
+
+void ConsoleE2ETest::initTestCase() {
+    mapping_ = std::make_unique<PortMapping>();
+    QVERIFY(sim_.start({"--no-drift", "--id", "4660", "--faulty", "9", "--offset", "3=1.5",
+                        "--input-type", "3=K", "--restart-ms", "300"}));
+    mapping_->map(1, sim_.device());
+}
+
+void ConsoleE2ETest::cleanupTestCase() {
+    sim_.stop();
+}
+
+struct Step {
+    const char* button;
+    const char* input;     // control given a value before the click, or nullptr
+    const char* value;     // its text, or for a list the entry to choose
+    const char* request;   // the frame written
+    const char* field;     // control that shows the answer, or nullptr for a write
+    const char* expected;  // its text, or for a list its current text
+    int pauseMs;           // wait before the click
+};
+
+void ConsoleE2ETest::everyButtonAgainstTheModule() {
+    QtSerialDriver driver;
+    RecordingSink sink;
+    ConsoleServices services;
+    services.driver = &driver;
+    services.clock = &SystemClock();
+    services.timers = &EventLoopTimers();
+    services.messages = &sink;
+    services.openSettings = [] { return OpenConsoleSettings(); };
+    frmMain window(services);
+    window.show();
+
+    auto list = [&](const char* name) { return window.findChild<QComboBox*>(name); };
+    auto box = [&](const char* name) { return window.findChild<QLineEdit*>(name); };
+    auto monitor = [&] {
+        return window.findChild<QPlainTextEdit*>("txtMonitor")->toPlainText().split('\n');
+    };
+
+    QCOMPARE(list("ComboPort")->currentText(), QStringLiteral("COM1"));
+    list("Combt")->setCurrentIndex(5);
+    window.findChild<QPushButton*>("cmdOpenPort")->click();
+    QVERIFY2(window.Comm().PortOpen(), qPrintable(monitor().join('|')));
+
+    box("Slaveaddr")->setText("1");
+    list("CHx")->setCurrentIndex(2);
+
+    const Step steps[] = {
+        {"Command41", nullptr, nullptr, "01 03 00 28 00 01 04 02", "PT_T1", "23.5", 0},
+        {"Command43", nullptr, nullptr, "01 03 00 29 00 01 55 C2", "PT_T2", "21.0", 0},
+        {"Command2", nullptr, nullptr, "01 03 00 2A 00 01 A5 C2", "PT_T3", "26.7", 0},
+        {"Command3", nullptr, nullptr, "01 03 00 2B 00 01 F4 02", "PT_T4", "19.8", 0},
+        {"Command8", nullptr, nullptr, "01 03 00 2C 00 01 45 C3", "PT_T5", "30.4", 0},
+        {"Command9", nullptr, nullptr, "01 03 00 2D 00 01 14 03", "PT_T6", "22.7", 0},
+        {"Command12", nullptr, nullptr, "01 03 00 2E 00 01 E4 03", "PT_T7", "18.3", 0},
+        {"Command13", nullptr, nullptr, "01 03 00 2F 00 01 B5 C3", "PT_T8", "26.9", 0},
+        {"Command14", nullptr, nullptr, "01 03 00 30 00 01 84 05", "PT_T9", "错误", 0},
+        {"Command45", nullptr, nullptr, "01 03 00 28 00 09 05 C4", "PT_T9", "错误", 0},
+        {"Command37", nullptr, nullptr, "01 03 00 20 00 01 85 C0", "device_Temp", "25.0", 0},
+        {"Command29", nullptr, nullptr, "01 03 00 21 00 01 D4 00", "random_ID", "4660", 0},
+        {"Command20", nullptr, nullptr, "01 03 00 1E 00 01 E4 0C", "fhGPRSaddr", "1", 0},
+        {"Command7", nullptr, nullptr, "01 03 00 1F 00 01 B5 CC", "bt", "9600", 0},
+        {"Command65", nullptr, nullptr, "01 03 00 22 00 01 24 00", "usart_stop", "1.0", 0},
+        {"Command55", nullptr, nullptr, "01 03 00 23 00 01 75 C0", "usart_PS", "NONE", 0},
+        {"Command30", nullptr, nullptr, "01 03 00 DE 00 01 E4 30", "IN_Type", "K", 0},
+        {"Command11", nullptr, nullptr, "01 03 02 FA 00 01 A5 83", "TM_User_revise", "1.5", 0},
+        {"Command28", nullptr, nullptr, "01 03 05 DE 00 01 E4 FC", "ERRoutdata", "0", 0},
+        // Writes are echoed; each is read back.
+        {"Command31", "IN_Type", "J", "01 06 00 DE 00 11 29 FC", nullptr, nullptr, 0},
+        {"Command30", nullptr, nullptr, "01 03 00 DE 00 01 E4 30", "IN_Type", "J", 0},
+        {"Command10", "TM_User_revise", "-2.5", "00 06 02 FA FF E7 A8 28", nullptr, nullptr, 0},
+        {"Command11", nullptr, nullptr, "01 03 02 FA 00 01 A5 83", "TM_User_revise", "-2.5", 0},
+        {"Command27", "ERRoutdata", "-12.8", "01 06 05 DE FF 80 A9 6C", nullptr, nullptr, 0},
+        {"Command28", nullptr, nullptr, "01 03 05 DE 00 01 E4 FC", "ERRoutdata", "-12.8", 0},
+        {"Command64", "usart_stop", "2.0", "01 06 00 22 00 02 A8 01", nullptr, nullptr, 0},
+        {"Command65", nullptr, nullptr, "01 03 00 22 00 01 24 00", "usart_stop", "2.0", 0},
+        {"Command64", "usart_stop", "1.0", "01 06 00 22 00 00 29 C0", nullptr, nullptr, 0},
+        {"Command60", "usart_PS", "ODD", "01 06 00 23 00 01 B9 C0", nullptr, nullptr, 0},
+        {"Command55", nullptr, nullptr, "01 03 00 23 00 01 75 C0", "usart_PS", "ODD", 0},
+        {"Command60", "usart_PS", "NONE", "01 06 00 23 00 00 78 00", nullptr, nullptr, 0},
+        {"Command6", "bt", "9600", "01 06 00 1F 00 05 78 0F", nullptr, nullptr, 0},
+        {"Command21", "fhGPRSaddr", "7", "01 06 00 1E 00 07 A8 0E", nullptr, nullptr, 0},
+        {"Command20", "Slaveaddr", "7", "07 03 00 1E 00 01 E4 6A", "fhGPRSaddr", "7", 0},
+        {"Command38", nullptr, nullptr, "07 06 00 25 AA 55 26 F8", nullptr, nullptr, 0},
+        // The module is silent while it restarts.
+        {"Command41", nullptr, nullptr, "07 03 00 28 00 01 04 64", "PT_T1", "23.5", 600},
+    };
+
+    for (const Step& step : steps) {
+        const QString where = QStringLiteral("%1 (%2)").arg(step.button, step.request);
+        if (step.input) {
+            if (QComboBox* target = list(step.input)) {
+                target->setCurrentText(QString::fromUtf8(step.value));
+            } else {
+                box(step.input)->setText(QString::fromUtf8(step.value));
+            }
+        }
+        if (step.pauseMs > 0) {
+            QTest::qWait(step.pauseMs);
+        }
+
+        const int before = monitor().size();
+        window.findChild<QPushButton*>(step.button)->click();
+        QVERIFY2(QTest::qWaitFor([&] { return monitor().size() >= before + 4; }, 5000),
+                 qPrintable(where + ": " + monitor().mid(before - 1).join('|')));
+        const QStringList lines = monitor().mid(before - 1, 4);
+        QCOMPARE(lines[0], QStringLiteral("发送: "));
+        QCOMPARE(lines[1], QString::fromLatin1(step.request));
+        QCOMPARE(lines[2], QStringLiteral("接收: "));
+        if (!step.field) {
+            // A write is echoed; the echo names the module's station, also for station 0.
+            QCOMPARE(lines[3].mid(2, 16), lines[1].mid(2, 16));
+        } else if (QComboBox* target = list(step.field)) {
+            QCOMPARE(target->currentText(), QString::fromUtf8(step.expected));
+        } else {
+            QCOMPARE(box(step.field)->text(), QString::fromUtf8(step.expected));
+        }
+    }
+    QVERIFY(sink.boxes.isEmpty());
+
+    // Read-all fills every channel.
+    const char* all[] = {"23.5", "21.0", "26.7", "19.8", "30.4", "22.7", "18.3", "26.9", "错误"};
+    for (int ch = 0; ch < 9; ++ch) {
+        QCOMPARE(box(qPrintable(QStringLiteral("PT_T%1").arg(ch + 1)))->text(),
+                 QString::fromUtf8(all[ch]));
+    }
+}
+
+}  // namespace kvt
+
+QTEST_MAIN(kvt::ConsoleE2ETest)
+#include "e2e_test.moc"
