@@ -33,6 +33,7 @@ private slots:
     void noAnswerIsReportedOnceAndLateReplyStillDecoded();
     void lostPortIsOneLineAndClosedPanel();
     void clearLeavesOneBlank();
+    void searchIsOfferedOnlyWhileThePortIsClosed();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -443,6 +444,31 @@ void FrmMainTest::clearLeavesOneBlank() {
     c.click("Command41");
     // The station box starts at 0, the broadcast station.
     QCOMPARE(c.monitor(), QStringList({" 发送: ", "00 03 00 28 00 01 05 D3", ""}));
+}
+
+void FrmMainTest::searchIsOfferedOnlyWhileThePortIsClosed() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.click("Command41");
+    auto* search = c.window->findChild<QAction*>("actAutoDetect");
+    search->trigger();
+    QVERIFY(!c.window->Detecting());
+    QCOMPARE(c.window->CmdState(), 22);
+
+    c.click("cmdClosePort");
+    c.list("bt")->setCurrentIndex(3);
+    search->trigger();
+    QVERIFY(c.window->Detecting());
+    QCOMPARE(c.window->CmdState(), -1);
+    QCOMPARE(c.list("bt")->currentIndex(), 0);
+    QCOMPARE(c.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+    QVERIFY(!c.get<QPushButton>("Command1")->isEnabled());
+    QVERIFY(!c.get<QPushButton>("Command1")->isVisible());
+    // No module anywhere: every port gets its attempts, then the search ends.
+    c.time.advance(60000);
+    QVERIFY(!c.window->Detecting());
+    QCOMPARE(c.logged().last(), QStringLiteral("检测完成!"));
+    QVERIFY(c.get<QPushButton>("Command1")->isEnabled());
 }
 
 }  // namespace kvt
