@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 #include "global.h"
 
@@ -112,6 +113,7 @@ int QtSerialDriver::sio_open(int port) {
         return SIO_BUSY;
     }
     lostToReport_.erase(port);
+    unread_.erase(port);
     const QString device = ports_.device(port);
     if (device.isEmpty()) {
         return SIO_NODEVICE;
@@ -151,6 +153,11 @@ void QtSerialDriver::DropLost(int port) {
     if (it == open_.end() || !it->second.lost) {
         return;
     }
+    // Bytes that came before the loss are still delivered, ahead of the loss itself.
+    const QByteArray rest = it->second.serial->readAll();
+    if (!rest.isEmpty()) {
+        unread_[port] = rest;
+    }
     it->second.serial->close();
     open_.erase(it);
     lostToReport_.insert(port);
@@ -158,6 +165,7 @@ void QtSerialDriver::DropLost(int port) {
 
 int QtSerialDriver::sio_close(int port) {
     lostToReport_.erase(port);
+    unread_.erase(port);
     const auto it = open_.find(port);
     if (it == open_.end()) {
         return SIO_NOTOPEN;
@@ -251,17 +259,25 @@ int QtSerialDriver::sio_GetWriteTimeouts(int port, int& totalMs) {
 }
 
 int QtSerialDriver::sio_read(int port, char* buf, int len) {
+    auto it = open_.find(port);
+    if (it != open_.end() && it->second.lost) {
+        DropLost(port);
+        it = open_.end();
+    }
+    if (const auto rest = unread_.find(port); rest != unread_.end()) {
+        const int n = std::min(len, static_cast<int>(rest->second.size()));
+        std::memcpy(buf, rest->second.constData(), n);
+        rest->second.remove(0, n);
+        if (rest->second.isEmpty()) {
+            unread_.erase(rest);
+        }
+        return n;
+    }
     if (lostToReport_.erase(port) != 0) {
         return SIO_LOST;
     }
-    const auto it = open_.find(port);
     if (it == open_.end()) {
         return SIO_NOTOPEN;
-    }
-    if (it->second.lost) {
-        DropLost(port);
-        lostToReport_.erase(port);
-        return SIO_LOST;
     }
     const qint64 n = it->second.serial->read(buf, len);
     return n < 0 ? SIO_FAILED : static_cast<int>(n);

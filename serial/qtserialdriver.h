@@ -59,6 +59,7 @@ private:
     PortMap ports_;
     std::map<int, OpenPort> open_;
     std::set<int> lostToReport_;
+    std::map<int, QByteArray> unread_;  // received before a loss, not yet read
 };
 
 }  // namespace kvt

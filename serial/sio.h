@@ -60,8 +60,8 @@ public:
     virtual int sio_SetWriteTimeouts(int port, int totalMs) = 0;
     virtual int sio_GetWriteTimeouts(int port, int& totalMs) = 0;
     // Returns at once with at most len received bytes, each delivered once: the count, or 0 /
-    // a negative SioResult for none. SIO_LOST comes once, from the first read after the device
-    // went away; the port is closed by then.
+    // a negative SioResult for none. When the device went away, the port is closed; the bytes
+    // received before are still read, then SIO_LOST comes once.
     virtual int sio_read(int port, char* buf, int len) = 0;
     // The count written within the write time-out (short when it ran out), or a negative
     // SioResult.

@@ -34,7 +34,6 @@ void FakeDriver::losePort(int port) {
     if (open_.erase(port) != 0) {
         lost_.insert(port);
     }
-    pending_.erase(port);
     present_.erase(port);
 }
 
@@ -179,15 +178,12 @@ int FakeDriver::sio_read(int port, char* buf, int len) {
     if (const std::optional<int> scripted = Scripted("sio_read", port)) {
         return *scripted;
     }
-    if (lost_.erase(port) != 0) {
-        return SIO_LOST;
-    }
-    if (!isOpen(port)) {
+    if (!isOpen(port) && lost_.count(port) == 0) {
         return SIO_NOTOPEN;
     }
     auto& queue = pending_[port];
     if (queue.empty()) {
-        return 0;
+        return lost_.erase(port) != 0 ? SIO_LOST : 0;
     }
     Bytes& chunk = queue.front();
     const int n = std::min(len, static_cast<int>(chunk.size()));

@@ -21,7 +21,8 @@
 // - sio_ioctl: SIO_UNSUPPORTED for a baud code outside the baud table, else it takes the code
 //   and the line mode; sio_getbaud then reports that code's rate.
 // - sio_read: pops the oldest delivered chunk (up to len bytes of it; the rest stays first in
-//   line) and returns its size; 0 when nothing is queued. After losePort: SIO_LOST once.
+//   line) and returns its size; 0 when nothing is queued. After losePort: the chunks queued
+//   before the loss, then SIO_LOST once.
 // - sio_write: records the bytes, passes them to the write handler and returns len.
 // - sio_close discards the port's undelivered chunks.
 #pragma once
@@ -85,8 +86,9 @@ public:
     }
 
     // --- port loss ------------------------------------------------------------------------
-    // The device of an open port goes away: the port is closed, the next sio_read returns
-    // SIO_LOST once (then SIO_NOTOPEN), and the device is gone until addPort.
+    // The device of an open port goes away: the port is closed, sio_read returns what was
+    // delivered before, then SIO_LOST once (then SIO_NOTOPEN), writes fail with SIO_LOST until
+    // then, and the device is gone until addPort.
     void losePort(int port);
 
     // --- state of an open port ------------------------------------------------------------

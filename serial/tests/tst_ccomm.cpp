@@ -488,16 +488,19 @@ private slots:
         QSignalSpy lost(&rig.comm, &cComm::OnPortLost);
         rig.driver.deliver(3, {0x01, 0x03});
         rig.at(50);
+        rig.driver.deliver(3, {0x05});  // came just before the adapter was pulled
         rig.driver.losePort(3);
         rig.at(100);
+        QVERIFY(rig.comm.PortOpen());
+        rig.at(150);
         QCOMPARE(lost.count(), 1);
         QCOMPARE(lost.at(0).at(0).toInt(), 3);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(rig.driver.callsExcept({"sio_read"}).contains("sio_close(3)"));
         rig.at(1000);
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(rig.commTicks, std::vector<std::int32_t>{200});
-        QCOMPARE(rig.comm.GetData(), (Bytes{0x01, 0x03}));
+        QCOMPARE(rig.commTicks, std::vector<std::int32_t>{250});
+        QCOMPARE(rig.comm.GetData(), (Bytes{0x01, 0x03, 0x05}));
 
         QVERIFY(!rig.comm.SendData({0x01}));
         QCOMPARE(rig.comm.LastSendError(), int(SIO_NOTOPEN));

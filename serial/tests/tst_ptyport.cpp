@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,22 +21,43 @@ using namespace kvt;
 
 namespace {
 
-// One pseudo-terminal pair; the test keeps the master end.
+// One pseudo-terminal pair; the test keeps the master end. The port under test opens the slave
+// by path; the test's own slave descriptor only looks at the slave's input queue.
 struct Pty {
     int master = -1;
+    int slave = -1;
     QString slavePath;
 
     Pty() {
-        int slave = -1;
         char name[256] = {};
         if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            ::close(slave);  // the port under test opens it by path
             slavePath = QString::fromLocal8Bit(name);
             fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         }
     }
-    ~Pty() { closeMaster(); }
+    ~Pty() {
+        closeMaster();
+        if (slave >= 0) {
+            ::close(slave);
+        }
+    }
     bool ok() const { return master >= 0; }
+    // Bytes sent to the slave that nobody has read yet.
+    int unread() const {
+        int n = 0;
+        return ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
+    }
+    // Waits, without running the event loop, until the kernel has queued `count` bytes sent to
+    // the slave; sending only hands them to a kernel worker.
+    bool waitUnread(int count) const {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (unread() < count && elapsed.elapsed() < 5000) {
+            pollfd fd{slave, POLLIN, 0};
+            ::poll(&fd, 1, 10);
+        }
+        return unread() >= count;
+    }
     void closeMaster() {
         if (master >= 0) {
             ::close(master);
@@ -164,8 +186,15 @@ private slots:
         comm.InitObject(poll.get());
         QCOMPARE(comm.OpenComm(4, 9600, 0, 0), 0);
         QSignalSpy lost(&comm, &cComm::OnPortLost);
+        QSignalSpy ended(&comm, &cComm::OnComm);
 
+        // The last words before the other end goes: Qt has read them, the poll not yet.
+        poll->stop();
+        pty.send(kReply);
+        QVERIFY(pty.waitUnread(int(kReply.size())));
+        QVERIFY(QTest::qWaitFor([&] { return pty.unread() == 0; }, 5000));
         pty.closeMaster();
+        poll->start();
         QVERIFY(QTest::qWaitFor([&] { return lost.count() > 0; }, 5000));
         QCOMPARE(lost.at(0).at(0).toInt(), 4);
         QVERIFY(!comm.PortOpen());
@@ -175,6 +204,8 @@ private slots:
         connect(poll.get(), &Timer::timeout, this, [&ticks] { ++ticks; });
         QVERIFY(QTest::qWaitFor([&] { return ticks >= 4; }, 5000));
         QCOMPARE(lost.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(comm.GetData(), kReply);
         QVERIFY(!comm.SendData(kFrame));
         QCOMPARE(comm.LastSendError(), int(SIO_NOTOPEN));
     }
