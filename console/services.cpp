@@ -5,16 +5,20 @@
 
 namespace kvt {
 
-ConsoleServices ProductionServices() {
-    static QtSerialDriver driver;
-    static DialogSink dialogs;
+ConsoleServices EventLoopServices(SerialDriver& driver, MessageSink& messages) {
     ConsoleServices services;
     services.driver = &driver;
     services.clock = &SystemClock();
     services.timers = &EventLoopTimers();
-    services.messages = &dialogs;
+    services.messages = &messages;
     services.openSettings = [] { return OpenConsoleSettings(); };
     return services;
+}
+
+ConsoleServices ProductionServices() {
+    static QtSerialDriver driver;
+    static DialogSink dialogs;
+    return EventLoopServices(driver, dialogs);
 }
 
 }  // namespace kvt

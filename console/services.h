@@ -21,6 +21,9 @@ struct ConsoleServices {
     std::function<std::unique_ptr<QSettings>()> openSettings;
 };
 
+// The system clock, event-loop timers and the console's settings store, with the given driver
+// and message sink.
+ConsoleServices EventLoopServices(SerialDriver& driver, MessageSink& messages);
 // The real serial ports, the system clock, event-loop timers, dialogs, the user's settings.
 ConsoleServices ProductionServices();
 

@@ -4,7 +4,6 @@
 
 #include "consolefixture.h"
 #include "qtserialdriver.h"
-#include "settings.h"
 #include "simprocess.h"
 
 namespace kvt {
@@ -45,13 +44,7 @@ struct Step {
 void ConsoleE2ETest::everyButtonAgainstTheModule() {
     QtSerialDriver driver;
     RecordingSink sink;
-    ConsoleServices services;
-    services.driver = &driver;
-    services.clock = &SystemClock();
-    services.timers = &EventLoopTimers();
-    services.messages = &sink;
-    services.openSettings = [] { return OpenConsoleSettings(); };
-    frmMain window(services);
+    frmMain window(EventLoopServices(driver, sink));
     window.show();
 
     auto list = [&](const char* name) { return window.findChild<QComboBox*>(name); };

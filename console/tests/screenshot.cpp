@@ -11,7 +11,6 @@
 #include "consolefixture.h"
 #include "fonts.h"
 #include "qtserialdriver.h"
-#include "settings.h"
 #include "simprocess.h"
 
 int main(int argc, char** argv) {
@@ -31,13 +30,7 @@ int main(int argc, char** argv) {
 
     kvt::QtSerialDriver driver;
     kvt::RecordingSink sink;
-    kvt::ConsoleServices services;
-    services.driver = &driver;
-    services.clock = &kvt::SystemClock();
-    services.timers = &kvt::EventLoopTimers();
-    services.messages = &sink;
-    services.openSettings = [] { return kvt::OpenConsoleSettings(); };
-    kvt::frmMain window(services);
+    kvt::frmMain window(kvt::EventLoopServices(driver, sink));
     window.show();
 
     window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);

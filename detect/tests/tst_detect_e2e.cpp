@@ -8,7 +8,6 @@
 
 #include "frmmain.h"
 #include "qtserialdriver.h"
-#include "settings.h"
 #include "simprocess.h"
 
 namespace kvt {
@@ -33,13 +32,7 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
 
     QtSerialDriver driver;
     NoDialogs dialogs;
-    ConsoleServices services;
-    services.driver = &driver;
-    services.clock = &SystemClock();
-    services.timers = &EventLoopTimers();
-    services.messages = &dialogs;
-    services.openSettings = [] { return OpenConsoleSettings(); };
-    frmMain window(services);
+    frmMain window(EventLoopServices(driver, dialogs));
     window.show();
 
     auto* ports = window.findChild<QComboBox*>("ComboPort");
