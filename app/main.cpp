@@ -5,13 +5,16 @@
 #include "frmmain.h"
 #include "frmsplash.h"
 #include "module1.h"
+#include "qtserialdriver.h"
 #include "services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kvt::InstallFontSubstitutes();
-    kvt::ConsoleServices services = kvt::ProductionServices();
-    kvt::frmMain w(services);
+    // Owned here so that the ports close before the application object goes.
+    kvt::QtSerialDriver driver;
+    kvt::DialogSink dialogs;
+    kvt::frmMain w(kvt::EventLoopServices(driver, dialogs));
 
     kvt::SplashSetup splash;
     splash.timers = &kvt::EventLoopTimers();

@@ -1,6 +1,5 @@
 #include "services.h"
 
-#include "qtserialdriver.h"
 #include "settings.h"
 
 namespace kvt {
@@ -15,10 +14,5 @@ ConsoleServices EventLoopServices(SerialDriver& driver, MessageSink& messages) {
     return services;
 }
 
-ConsoleServices ProductionServices() {
-    static QtSerialDriver driver;
-    static DialogSink dialogs;
-    return EventLoopServices(driver, dialogs);
-}
 
 }  // namespace kvt

@@ -1,4 +1,4 @@
-// Everything the console window reaches outside itself. Production wires the real serial
+// Everything the console window reaches outside itself. The program wires the real serial
 // driver, the system clock, event-loop timers, modal dialogs and the user's settings store;
 // tests wire a fake driver, virtual time and a recording message sink.
 #pragma once
@@ -24,7 +24,5 @@ struct ConsoleServices {
 // The system clock, event-loop timers and the console's settings store, with the given driver
 // and message sink.
 ConsoleServices EventLoopServices(SerialDriver& driver, MessageSink& messages);
-// The real serial ports, the system clock, event-loop timers, dialogs, the user's settings.
-ConsoleServices ProductionServices();
 
 }  // namespace kvt

@@ -1,4 +1,4 @@
-// Which device a driver port number (1 = COM1) opens. See PORTS.md.
+// Which device a driver port number (1 = COM1) opens; the README's "Ports and devices" tells the user.
 #pragma once
 
 #include <QSettings>

@@ -1,4 +1,4 @@
-// The serial driver over QSerialPort: port numbers resolve through a PortMap (see PORTS.md).
+// The serial driver over QSerialPort: port numbers resolve through a PortMap.
 // Lives on the UI thread: received bytes arrive through its event loop.
 #pragma once
 
