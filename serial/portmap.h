@@ -1,4 +1,5 @@
-// Which device a driver port number (1 = COM1) opens; the README's "Ports and devices" tells the user.
+// Which device a driver port number (1 = COM1) opens. Users find the rules in the README,
+// under "Ports and devices".
 #pragma once
 
 #include <QSettings>
