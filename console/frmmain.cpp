@@ -116,8 +116,8 @@ QString SendFailureReason(int sioError) {
 
 // Bytes of the reply a request asks for: a read of n registers answers 5 + 2n bytes, a write
 // echoes its 8 bytes.
-int ReplyBytes(const ButtonSpec& spec) {
-    return spec.function == 0x03 ? 5 + 2 * spec.count : 8;
+int ReplyBytes(const RequestButton& entry) {
+    return entry.function == 0x03 ? 5 + 2 * entry.count : 8;
 }
 
 }  // namespace
@@ -152,10 +152,10 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     connect(ui->cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
     connect(ui->Command23, &QPushButton::clicked, this, &frmMain::Command23_Click);
     connect(ui->Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
-    for (const ButtonSpec& spec : ButtonSpecs()) {
-        auto* button = findChild<QPushButton*>(QString::fromLatin1(spec.button));
+    for (const RequestButton& entry : RequestButtons()) {
+        auto* button = findChild<QPushButton*>(QString::fromLatin1(entry.button));
         Q_ASSERT(button);
-        connect(button, &QPushButton::clicked, this, [this, &spec] { Request_Click(spec); });
+        connect(button, &QPushButton::clicked, this, [this, &entry] { Request_Click(entry); });
     }
 
     connect(ui->bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
@@ -337,12 +337,12 @@ void frmMain::PrepareForReply(std::int32_t code) {
     }
 }
 
-void frmMain::Request_Click(const ButtonSpec& spec) {
+void frmMain::Request_Click(const RequestButton& entry) {
     RequestInputs in;
     in.station = ui->Slaveaddr->text().toStdString();
     in.channel = ui->CHx->currentIndex();
     in.restartValue = restartValue_;
-    const QString source = WriteSource(spec.button);
+    const QString source = WriteSource(entry.button);
     if (QComboBox* list = List(source.toStdString())) {
         if (list->currentIndex() < 0) {
             services_.messages->show(this, kNoticeTitle, kSelectFirst, MessageSink::Icon::None);
@@ -353,7 +353,7 @@ void frmMain::Request_Click(const ButtonSpec& spec) {
         in.value = box->text().toStdString();
     }
 
-    const RequestResult made = MakeRequest(spec, in);
+    const RequestResult made = MakeRequest(entry, in);
     if (!made.request) {
         services_.messages->show(this, kNoticeTitle, QString::fromStdString(made.error),
                                  MessageSink::Icon::Information);
@@ -361,7 +361,7 @@ void frmMain::Request_Click(const ButtonSpec& spec) {
     }
     PrepareForReply(made.request->code);
     cmdState_ = made.request->code;
-    SendCommand(made.request->text, ReplyBytes(spec));
+    SendCommand(made.request->text, ReplyBytes(entry));
 }
 
 void frmMain::SendCommand(const std::string& text, int replyBytes) {

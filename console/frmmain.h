@@ -60,7 +60,7 @@ private:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
     void Command23_Click();
-    void Request_Click(const ButtonSpec& spec);
+    void Request_Click(const RequestButton& entry);
     void SendCommand(const std::string& text, int replyBytes);
     void oComm_OnComm();
     void oComm_OnPortLost(std::int32_t port);

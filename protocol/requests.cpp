@@ -13,7 +13,7 @@ namespace {
 using VS = ValueSource;
 
 // clang-format off
-const std::vector<ButtonSpec> kButtons = {
+const std::vector<RequestButton> kButtons = {
     {"Command41", code::Ch1,            0x03, reg::ChannelTemp + 0, false, false, VS::Count, 1, "实时温度"},
     {"Command43", code::Ch2,            0x03, reg::ChannelTemp + 1, false, false, VS::Count, 1, "实时温度"},
     {"Command2",  code::Ch3,            0x03, reg::ChannelTemp + 2, false, false, VS::Count, 1, "实时温度"},
@@ -138,20 +138,20 @@ std::optional<double> ParseDecimal(std::string_view t) {
     return negative ? -value : value;
 }
 
-bool ValidListIndex(const ButtonSpec& spec, int index) {
-    return index >= 0 && index <= (spec.source == VS::InputTypeIndex ? kInputTypeCount - 1 : 0xFF);
+bool ValidListIndex(const RequestButton& entry, int index) {
+    return index >= 0 && index <= (entry.source == VS::InputTypeIndex ? kInputTypeCount - 1 : 0xFF);
 }
 
 }  // namespace
 
-const std::vector<ButtonSpec>& ButtonSpecs() {
+const std::vector<RequestButton>& RequestButtons() {
     return kButtons;
 }
 
-const ButtonSpec* FindButton(const std::string& button) {
-    for (const ButtonSpec& spec : kButtons) {
-        if (button == spec.button) {
-            return &spec;
+const RequestButton* FindButton(const std::string& button) {
+    for (const RequestButton& entry : kButtons) {
+        if (button == entry.button) {
+            return &entry;
         }
     }
     return nullptr;
@@ -183,21 +183,21 @@ IntResult ParseTenths(const std::string& text, const std::string& field) {
     return {std::nullopt, field + "必须是 -3276.8~3276.7 之间的数字"};
 }
 
-RequestResult MakeRequest(const ButtonSpec& spec, const RequestInputs& in) {
+RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in) {
     std::int32_t station = 0;
-    if (!spec.broadcast) {
+    if (!entry.broadcast) {
         const IntResult parsed = ParseStation(in.station);
         if (!parsed.value) {
             return {std::nullopt, parsed.error};
         }
         station = *parsed.value;
     }
-    const auto reg = static_cast<std::uint16_t>(spec.reg + (spec.perChannel ? in.channel : 0));
+    const auto reg = static_cast<std::uint16_t>(entry.reg + (entry.perChannel ? in.channel : 0));
 
     std::uint16_t value = 0;
-    switch (spec.source) {
+    switch (entry.source) {
         case VS::Count:
-            return {Request{spec.code, MakeReadCommand(station, reg, spec.count)}, {}};
+            return {Request{entry.code, MakeReadCommand(station, reg, entry.count)}, {}};
         case VS::StationAddress: {
             const IntResult parsed = ParseStationAddress(in.value);
             if (!parsed.value) {
@@ -209,18 +209,18 @@ RequestResult MakeRequest(const ButtonSpec& spec, const RequestInputs& in) {
         case VS::ListIndex:
         case VS::InputTypeIndex: {
             // The window refuses a write without a selection before it gets here.
-            if (!ValidListIndex(spec, in.listIndex)) {
-                return {std::nullopt, std::string("请先选择") + spec.field};
+            if (!ValidListIndex(entry, in.listIndex)) {
+                return {std::nullopt, std::string("请先选择") + entry.field};
             }
             std::uint8_t byte = static_cast<std::uint8_t>(in.listIndex);
-            if (spec.source == VS::InputTypeIndex) {
+            if (entry.source == VS::InputTypeIndex) {
                 ListIndex_to_type(byte, byte);
             }
             value = byte;
             break;
         }
         case VS::Tenths: {
-            const IntResult parsed = ParseTenths(in.value, spec.field);
+            const IntResult parsed = ParseTenths(in.value, entry.field);
             if (!parsed.value) {
                 return {std::nullopt, parsed.error};
             }
@@ -231,7 +231,7 @@ RequestResult MakeRequest(const ButtonSpec& spec, const RequestInputs& in) {
             value = in.restartValue;
             break;
     }
-    return {Request{spec.code, MakeWriteCommand(station, reg, value)}, {}};
+    return {Request{entry.code, MakeWriteCommand(station, reg, value)}, {}};
 }
 
 }  // namespace kvt

@@ -40,7 +40,7 @@ enum class ValueSource {
     RestartValue,    // the restart confirmation value
 };
 
-struct ButtonSpec {
+struct RequestButton {
     const char* button;     // object name of the button, e.g. "Command41"
     std::int32_t code;      // request code the button sets
     std::uint8_t function;  // 0x03 or 0x06
@@ -53,8 +53,8 @@ struct ButtonSpec {
 };
 
 // Every button that sends a request, in the order of the console's table.
-const std::vector<ButtonSpec>& ButtonSpecs();
-const ButtonSpec* FindButton(const std::string& button);
+const std::vector<RequestButton>& RequestButtons();
+const RequestButton* FindButton(const std::string& button);
 
 // What the technician typed or chose at the moment of the click.
 struct RequestInputs {
@@ -76,7 +76,7 @@ struct RequestResult {
     std::string error;
 };
 
-RequestResult MakeRequest(const ButtonSpec& spec, const RequestInputs& in);
+RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in);
 
 // Parsers of the technician's texts; each gives the value or a Chinese message naming the field.
 struct IntResult {

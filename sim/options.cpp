@@ -14,15 +14,15 @@ namespace kvt::sim {
 
 namespace {
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;
     const char* arg;  // nullptr: takes no argument
     const char* help;
 };
 
 // One table serves the parser and --help, so that no option goes unexplained.
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionDef>& OptionDefs() {
+    static const std::vector<OptionDef> defs = {
         {"station", "N",
          "Station address 1..254 (default 1). The module answers N and 0. A new address "
          "written over the line takes effect right after its echo."},
@@ -67,7 +67,7 @@ const std::vector<OptionSpec>& Specs() {
         {"wrong-station", "N", "Fault: every answer names station N (with a valid CRC)."},
         {"help", nullptr, "Show this help and exit."},
     };
-    return specs;
+    return defs;
 }
 
 bool ParseLong(const std::string& text, long low, long high, long& out) {
@@ -314,11 +314,11 @@ std::string Wrap(const std::string& text, const std::string& indent) {
 
 ParseResult ParseOptions(int argc, char** argv) {
     ParseResult result;
-    const auto& specs = Specs();
+    const auto& defs = OptionDefs();
     std::vector<option> longOptions;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        longOptions.push_back({specs[i].name, specs[i].arg ? required_argument : no_argument,
-                               nullptr, static_cast<int>(256 + i)});
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        longOptions.push_back({defs[i].name, defs[i].arg ? required_argument : no_argument, nullptr,
+                               static_cast<int>(256 + i)});
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -329,7 +329,7 @@ ParseResult ParseOptions(int argc, char** argv) {
         if (c == -1) {
             break;
         }
-        if (c == 'h' || (c >= 256 && std::string(specs[c - 256].name) == "help")) {
+        if (c == 'h' || (c >= 256 && std::string(defs[c - 256].name) == "help")) {
             result.help = true;
             continue;
         }
@@ -337,10 +337,10 @@ ParseResult ParseOptions(int argc, char** argv) {
             result.error = std::string("unknown option or missing value: ") + argv[optind - 1];
             return result;
         }
-        const OptionSpec& spec = specs[c - 256];
+        const OptionDef& entry = defs[c - 256];
         const std::string arg = optarg ? optarg : "";
-        if (!Apply(spec.name, arg, result.config)) {
-            result.error = std::string("bad value for --") + spec.name + ": '" + arg + "'";
+        if (!Apply(entry.name, arg, result.config)) {
+            result.error = std::string("bad value for --") + entry.name + ": '" + arg + "'";
             return result;
         }
     }
@@ -360,7 +360,7 @@ std::string HelpText(const std::string& program) {
         "path, as the console's serial port. Stops on SIGINT or SIGTERM.",
         "");
     out += "\n";
-    for (const OptionSpec& s : Specs()) {
+    for (const OptionDef& s : OptionDefs()) {
         out += std::string("  --") + s.name + (s.arg ? std::string(" ") + s.arg : "") + "\n";
         out += Wrap(s.help, "      ");
     }

@@ -27,11 +27,11 @@ RequestInputs At(const char* station, int channel = -1, int listIndex = -1,
 }
 
 std::string FrameOf(const ButtonCase& c) {
-    const ButtonSpec* spec = FindButton(c.button);
-    if (spec == nullptr) {
+    const RequestButton* entry = FindButton(c.button);
+    if (entry == nullptr) {
         return "no such button";
     }
-    const RequestResult r = MakeRequest(*spec, c.in);
+    const RequestResult r = MakeRequest(*entry, c.in);
     if (!r.request) {
         return "refused: " + r.error;
     }
@@ -77,8 +77,8 @@ TEST(Requests, EveryButtonAtStationOne) {
         covered.insert(c.button);
     }
     std::set<std::string> all;
-    for (const ButtonSpec& spec : ButtonSpecs()) {
-        EXPECT_TRUE(all.insert(spec.button).second) << "listed twice: " << spec.button;
+    for (const RequestButton& entry : RequestButtons()) {
+        EXPECT_TRUE(all.insert(entry.button).second) << "listed twice: " << entry.button;
     }
     EXPECT_EQ(covered, all);
 }
