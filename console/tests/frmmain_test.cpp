@@ -12,6 +12,9 @@ private slots:
     void loadListsPortsAndRestoresStoredIndexes_data();
     void loadListsPortsAndRestoresStoredIndexes();
     void loadWithoutPortsWarnsOnce();
+    void brokenSettingsFileLoadsWithDefaults();
+    void restartValueComesFromTheSettings_data();
+    void restartValueComesFromTheSettings();
     void openStoresIndexesAndPanelFollowsThePort();
     void openFailureSaysWhy_data();
     void openFailureSaysWhy();
@@ -98,6 +101,43 @@ void FrmMainTest::loadWithoutPortsWarnsOnce() {
     c.driver.clearCalls();
     c.click("cmdOpenPort");
     QVERIFY(c.driver.callsExcept({"sio_read"}).isEmpty());
+}
+
+void FrmMainTest::brokenSettingsFileLoadsWithDefaults() {
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    {
+        QFile file(c.settings()->fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Config\n\xff\xfe\x00ComPort==\n=5\n[[Baudrate\nWebAddress\n");
+    }
+    c.start();
+    QCOMPARE(c.list("ComboPort")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(c.list("Combt")->currentText(), QStringLiteral("300"));
+    QVERIFY(c.window->windowTitle().contains(QStringLiteral("HTTPS://WWW.EXAMPLE.COM")));
+}
+
+void FrmMainTest::restartValueComesFromTheSettings_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("default") << QVariant() << "01 06 00 25 AA 55 26 9E";
+    QTest::newRow("hex") << QVariant("0x1234") << "01 06 00 25 12 34 95 76";
+    QTest::newRow("decimal") << QVariant("1") << "01 06 00 25 00 01 59 C1";
+    QTest::newRow("too large") << QVariant("65536") << "01 06 00 25 AA 55 26 9E";
+    QTest::newRow("not a number") << QVariant("restart") << "01 06 00 25 AA 55 26 9E";
+}
+
+void FrmMainTest::restartValueComesFromTheSettings() {
+    QFETCH(QVariant, stored);
+    ConsoleFixture c;
+    if (stored.isValid()) {
+        c.settings()->setValue(setting::RestartValue, stored);
+    }
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.click("Command38");
+    QTEST(QString::fromStdString(GetHEXString(c.driver.writes(1).at(0))), "frame");
+    QCOMPARE(c.window->CmdState(), 0);
 }
 
 void FrmMainTest::openStoresIndexesAndPanelFollowsThePort() {
