@@ -164,7 +164,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
 
     // The search button itself stays hidden where the layout puts it; the port panel offers the
     // search by its context menu and by a shortcut, both only while the port is closed.
-    auto* search = new QAction(QStringLiteral("自动查找 (Ctrl+F)"), this);
+    auto* search = new QAction(QStringLiteral("自动查找"), this);
     search->setObjectName(QStringLiteral("actAutoDetect"));
     search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     search->setShortcutContext(Qt::WindowShortcut);
