@@ -100,43 +100,29 @@ int FakeDriver::sio_ioctl(int port, int baud, int mode) {
     return SIO_OK;
 }
 
-int FakeDriver::sio_flowctrl(int port, int mode) {
-    Record("sio_flowctrl", port, QString::number(mode));
-    const std::optional<int> scripted = Scripted("sio_flowctrl", port);
+int FakeDriver::SetLineState(const QString& operation, int port, int mode, int PortState::*state) {
+    Record(operation, port, QString::number(mode));
+    const std::optional<int> scripted = Scripted(operation, port);
     if (scripted && *scripted != SIO_OK) {
         return *scripted;
     }
     if (!isOpen(port)) {
         return scripted ? SIO_OK : SIO_NOTOPEN;
     }
-    open_[port].flowMode = mode;
+    open_[port].*state = mode;
     return SIO_OK;
+}
+
+int FakeDriver::sio_flowctrl(int port, int mode) {
+    return SetLineState("sio_flowctrl", port, mode, &PortState::flowMode);
 }
 
 int FakeDriver::sio_DTR(int port, int mode) {
-    Record("sio_DTR", port, QString::number(mode));
-    const std::optional<int> scripted = Scripted("sio_DTR", port);
-    if (scripted && *scripted != SIO_OK) {
-        return *scripted;
-    }
-    if (!isOpen(port)) {
-        return scripted ? SIO_OK : SIO_NOTOPEN;
-    }
-    open_[port].dtr = mode;
-    return SIO_OK;
+    return SetLineState("sio_DTR", port, mode, &PortState::dtr);
 }
 
 int FakeDriver::sio_RTS(int port, int mode) {
-    Record("sio_RTS", port, QString::number(mode));
-    const std::optional<int> scripted = Scripted("sio_RTS", port);
-    if (scripted && *scripted != SIO_OK) {
-        return *scripted;
-    }
-    if (!isOpen(port)) {
-        return scripted ? SIO_OK : SIO_NOTOPEN;
-    }
-    open_[port].rts = mode;
-    return SIO_OK;
+    return SetLineState("sio_RTS", port, mode, &PortState::rts);
 }
 
 int FakeDriver::sio_getbaud(int port) {

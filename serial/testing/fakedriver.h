@@ -124,6 +124,8 @@ private:
     };
 
     std::optional<int> Scripted(const QString& operation, int port) const;
+    // flowctrl, DTR and RTS: record, honour a scripted result, keep the mode in `state`.
+    int SetLineState(const QString& operation, int port, int mode, int PortState::*state);
     void Record(const QString& operation, int port, const QString& args = QString());
 
     QStringList calls_;
