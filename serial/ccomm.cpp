@@ -12,13 +12,10 @@ namespace {
 
 constexpr int kMinWriteTimeoutMs = 100;
 
+// Time-outs round to the nearest whole millisecond, halves to the even neighbour: the default
+// floating-point rounding mode, which std::nearbyint follows.
 double RoundHalfEven(double x) {
-    const double whole = std::floor(x);
-    const double fraction = x - whole;
-    if (fraction != 0.5) {
-        return fraction < 0.5 ? whole : whole + 1;
-    }
-    return std::fmod(whole, 2.0) == 0 ? whole : whole + 1;
+    return std::nearbyint(x);
 }
 
 // Milliseconds per bit at the rate the driver reports. A rate of 0 or below (the driver could
