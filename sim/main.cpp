@@ -75,6 +75,7 @@ public:
           log_(log),
           module_(config.module),
           rng_(config.module.seed ^ 0x5EEDu),
+          mixRng_(config.module.seed ^ 0xFA17u),
           start_(Clock::now()) {}
 
     void Run() {
@@ -195,8 +196,42 @@ private:
         }
     }
 
-    void Spoil(Bytes& reply) {
-        const Faults& f = config_.faults;
+    // The faults of one answer: those of the command line and, with --fault-mix, one drawn on
+    // top. note names the drawn one for the log.
+    Faults AnswerFaults(std::string& note) {
+        Faults f = config_.faults;
+        const FaultMix& mix = config_.mix;
+        if (!mix.on) {
+            return f;
+        }
+        const double r = std::uniform_real_distribution<double>(0, 1)(mixRng_);
+        double edge = 0;
+        auto drawn = [&](double chance) {
+            edge += chance;
+            return r < edge;
+        };
+        auto upTo = [&](int maxMs) { return std::uniform_int_distribution<int>(0, maxMs)(mixRng_); };
+        if (drawn(mix.noise)) {
+            f.noise = true;
+            note = "noise";
+        } else if (drawn(mix.split)) {
+            f.splitMs = upTo(mix.splitMaxMs);
+            note = "split " + std::to_string(f.splitMs) + " ms";
+        } else if (drawn(mix.delay)) {
+            f.delayMs = upTo(mix.delayMaxMs);
+            note = "delay " + std::to_string(f.delayMs) + " ms";
+        } else if (drawn(mix.badCrc)) {
+            f.badCrc = true;
+            note = "bad-crc";
+        } else if (drawn(mix.wrongStation)) {
+            f.wrongStation = mix.wrongStationAddress >= 0 ? mix.wrongStationAddress
+                                                          : module_.station() % 254 + 1;
+            note = "wrong-station " + std::to_string(f.wrongStation);
+        }
+        return f;
+    }
+
+    void Spoil(Bytes& reply, const Faults& f) {
         if (f.wrongStation >= 0) {
             reply[0] = static_cast<std::uint8_t>(f.wrongStation);
             GetCRC(reply, static_cast<std::int16_t>(reply.size() - 2), reply[reply.size() - 2],
@@ -225,11 +260,15 @@ private:
     }
 
     void Schedule(Bytes reply, Clock::time_point now) {
-        Spoil(reply);
+        std::string note;
+        const Faults f = AnswerFaults(note);
+        Spoil(reply, f);
+        // The whole answer as it will go out, before its first byte does: a reader of the log
+        // knows at once what to wait for.
+        log_.Frame("AN", reply, note);
         const Clock::duration perByte = config_.pace ? CharTime() : Clock::duration::zero();
-        const Clock::time_point start =
-            OutputEnd(now + std::chrono::milliseconds(config_.faults.delayMs));
-        if (config_.faults.splitMs < 0 || reply.size() < 2) {
+        const Clock::time_point start = OutputEnd(now + std::chrono::milliseconds(f.delayMs));
+        if (f.splitMs < 0 || reply.size() < 2) {
             out_.push_back({start, std::move(reply), perByte});
             return;
         }
@@ -237,7 +276,7 @@ private:
         Bytes first(reply.begin(), reply.begin() + half);
         Bytes second(reply.begin() + half, reply.end());
         const Clock::time_point secondDue =
-            start + perByte * half + std::chrono::milliseconds(config_.faults.splitMs);
+            start + perByte * half + std::chrono::milliseconds(f.splitMs);
         out_.push_back({start, std::move(first), perByte});
         out_.push_back({secondDue, std::move(second), perByte});
     }
@@ -271,6 +310,7 @@ private:
     Log& log_;
     Module module_;
     std::mt19937 rng_;
+    std::mt19937 mixRng_;
     const Clock::time_point start_;
     Bytes rx_;
     Clock::time_point lastRx_;

@@ -65,6 +65,13 @@ const std::vector<OptionDef>& OptionDefs() {
         {"delay", "MS", "Fault: start every answer MS late."},
         {"bad-crc", nullptr, "Fault: send every answer with a wrong CRC."},
         {"wrong-station", "N", "Fault: every answer names station N (with a valid CRC)."},
+        {"fault-mix", "LIST",
+         "Faults at random: each answer draws at most one of the faults in LIST, a comma list "
+         "of noise=P, split=P[:MAXMS], delay=P[:MAXMS], bad-crc=P and wrong-station=P[:N], "
+         "where P is the chance of that fault (all together at most 1). A split pause or a "
+         "delay is drawn from 0 to MAXMS (defaults 600 and 1500); N defaults to the station "
+         "after the module's own. The draws follow --seed. The log notes every answer as it "
+         "is scheduled, with its fault."},
         {"help", nullptr, "Show this help and exit."},
     };
     return defs;
@@ -164,6 +171,65 @@ bool ForChannels(const std::string& arg, Config& c,
         }
     }
     return true;
+}
+
+// "noise=0.1,split=0.05:300,...": the chances add up to at most 1.
+bool ParseFaultMix(const std::string& text, FaultMix& mix) {
+    mix = FaultMix{};
+    mix.on = true;
+    std::istringstream items(text);
+    double total = 0;
+    for (std::string item; std::getline(items, item, ',');) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) {
+            return false;
+        }
+        const std::string name = item.substr(0, eq);
+        std::string chance = item.substr(eq + 1);
+        std::string extra;
+        if (const auto colon = chance.find(':'); colon != std::string::npos) {
+            extra = chance.substr(colon + 1);
+            chance.resize(colon);
+        }
+        errno = 0;
+        char* end = nullptr;
+        const double p = std::strtod(chance.c_str(), &end);
+        if (chance.empty() || errno != 0 || *end != '\0' || !(p >= 0 && p <= 1)) {
+            return false;
+        }
+        long n = 0;
+        auto limit = [&](long high, int& target) {
+            if (extra.empty()) {
+                return true;
+            }
+            if (!ParseLong(extra, 0, high, n)) {
+                return false;
+            }
+            target = static_cast<int>(n);
+            return true;
+        };
+        bool ok = true;
+        if (name == "noise" || name == "bad-crc") {
+            (name == "noise" ? mix.noise : mix.badCrc) = p;
+            ok = extra.empty();
+        } else if (name == "split") {
+            mix.split = p;
+            ok = limit(600000, mix.splitMaxMs);
+        } else if (name == "delay") {
+            mix.delay = p;
+            ok = limit(600000, mix.delayMaxMs);
+        } else if (name == "wrong-station") {
+            mix.wrongStation = p;
+            ok = limit(255, mix.wrongStationAddress);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            return false;
+        }
+        total += p;
+    }
+    return total <= 1 + 1e-9;
 }
 
 bool Apply(const std::string& name, const std::string& arg, Config& c) {
@@ -276,6 +342,9 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
         }
         c.faults.wrongStation = static_cast<int>(n);
         return true;
+    }
+    if (name == "fault-mix") {
+        return ParseFaultMix(arg, c.mix);
     }
     if (name == "no-drift") {
         c.module.drift = false;

@@ -17,6 +17,21 @@ struct Faults {
     int wrongStation = -1;  // >= 0: every answer names this station (with a valid CRC)
 };
 
+// --fault-mix: each answer draws at most one fault, with these chances (summing to at most 1),
+// from a random stream of its own seeded by --seed. Pauses and delays are drawn uniformly from
+// 0 to their maximum.
+struct FaultMix {
+    bool on = false;
+    double noise = 0;
+    double split = 0;
+    int splitMaxMs = 600;
+    double delay = 0;
+    int delayMaxMs = 1500;
+    double badCrc = 0;
+    double wrongStation = 0;
+    int wrongStationAddress = -1;  // -1: the station after the module's own
+};
+
 struct Config {
     ModuleSettings module;
     bool idGiven = false;  // otherwise the hardware ID is drawn at start
@@ -28,6 +43,7 @@ struct Config {
     bool log = false;
     std::string logFile;  // empty: the log goes to stderr
     Faults faults;
+    FaultMix mix;
 };
 
 struct ParseResult {
