@@ -90,9 +90,12 @@ QString OpenFailureReason(int result, int sioError, int baud) {
         case SIO_BUSY:
             return QStringLiteral("串口已被其他程序占用");
         case SIO_DENIED:
-            return QStringLiteral(
-                "没有访问该串口的权限 (Linux 下请把用户加入串口设备组, 如 Debian 的 dialout "
-                "组, 然后重新登录)");
+#ifdef Q_OS_LINUX
+            // Serial devices belong to the dialout group on Debian and its kin.
+            return QStringLiteral("没有访问该串口的权限 (将用户加入 dialout 组后重新登录)");
+#else
+            return QStringLiteral("没有访问该串口的权限");
+#endif
         case SIO_NODEVICE:
             return QStringLiteral("串口设备不存在");
         case SIO_UNSUPPORTED:

@@ -180,7 +180,12 @@ void FrmMainTest::openFailureSaysWhy_data() {
     QTest::addColumn<int>("openResult");
     QTest::addColumn<QString>("reason");
     QTest::newRow("busy") << 5 << int(SIO_BUSY) << "串口已被其他程序占用";
-    QTest::newRow("denied") << 5 << int(SIO_DENIED) << "dialout";
+#ifdef Q_OS_LINUX
+    QTest::newRow("denied") << 5 << int(SIO_DENIED)
+                            << "没有访问该串口的权限 (将用户加入 dialout 组后重新登录)";
+#else
+    QTest::newRow("denied") << 5 << int(SIO_DENIED) << "没有访问该串口的权限";
+#endif
     QTest::newRow("gone") << 5 << int(SIO_NODEVICE) << "串口设备不存在";
     QTest::newRow("43000") << 8 << int(SIO_OK) << "串口不支持波特率 43000";
 }
@@ -202,9 +207,7 @@ void FrmMainTest::openFailureSaysWhy() {
     QVERIFY(c.get<QPushButton>("cmdOpenPort")->isEnabled());
     QVERIFY(c.sink.boxes.isEmpty());
     const QStringList lines = c.logged();
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith(QStringLiteral("打开 COM2 失败: ")), qPrintable(lines[0]));
-    QVERIFY2(lines[0].contains(reason), qPrintable(lines[0]));
+    QCOMPARE(lines, QStringList{QStringLiteral("打开 COM2 失败: ") + reason});
     QCOMPARE(c.settings()->value(setting::Baudrate).toString(), QString::number(baudIndex));
 }
 
