@@ -1,17 +1,12 @@
 #include "qtserialdriver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
 #include "global.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace kvt {
 
@@ -36,8 +31,10 @@ int OpenFailure(const QSerialPort& serial, const QString& device) {
 #ifdef Q_OS_UNIX
             // Qt reports a device locked or held exclusively by another program as a
             // permission error too; only the file's own permissions tell them apart.
-            return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 ? SIO_BUSY
-                                                                                     : SIO_DENIED;
+            {
+                const QFileInfo file(device);
+                return file.isReadable() && file.isWritable() ? SIO_BUSY : SIO_DENIED;
+            }
 #else
             // Windows answers "access denied" for a port that another program holds.
             Q_UNUSED(device);
