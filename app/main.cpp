@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.kvt7418console"));
     kvt::InstallFontSubstitutes();
     // Owned here so that the ports close before the application object goes.
     kvt::QtSerialDriver driver;
