@@ -47,6 +47,8 @@ frmSplash::frmSplash(SplashSetup setup, QWidget* parent)
     setFixedSize(size());
     Timer1 = setup_.timers->create(this);
     Timer1->setInterval(kTickMs);
+    // Coarse, the 15th tick could come up to 50 ms early or late.
+    Timer1->setPrecise(true);
     connect(Timer1, &Timer::timeout, this, &frmSplash::Timer1_Timer, Qt::DirectConnection);
     ui->Frame1->installEventFilter(this);
     ui->labURL->installEventFilter(this);
