@@ -372,21 +372,30 @@ private:
     qint64 launchedAt_ = 0;
 };
 
-// A settings folder in which the console program finds the simulator as COM1 at 9600 baud and
-// none of the machine's own serial devices.
+// A simulated module of its own, and a settings folder in which the console program finds it
+// as COM1 at 9600 baud and none of the machine's own serial devices. Each console process gets
+// one: a port opens for one process at a time, and two consoles listing their ports at the same
+// moment would find it busy.
 class ProgramSettings {
 public:
-    explicit ProgramSettings(const QString& device) {
+    bool start() {
+        if (!sim_.start()) {
+            std::fprintf(stderr, "the simulator did not start\n");
+            return false;
+        }
         for (const char* program : {KVT_CONSOLE_PATH, KVT_CONSOLE_OPEN_PATH}) {
             QFile file(dir_.filePath(QFileInfo(QString::fromLocal8Bit(program)).completeBaseName() +
                                      QStringLiteral(".conf")));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QStringLiteral("[Config]\nBaudrate=5\n\n[Ports]\nCOM1=%1\n"
-                                          "SystemPorts=false\n")
-                               .arg(device)
-                               .toLocal8Bit());
+            if (!file.open(QIODevice::WriteOnly)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+                return false;
             }
+            file.write(
+                QStringLiteral("[Config]\nBaudrate=5\n\n[Ports]\nCOM1=%1\nSystemPorts=false\n")
+                    .arg(sim_.device())
+                    .toLocal8Bit());
         }
+        return true;
     }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -397,6 +406,7 @@ public:
     }
 
 private:
+    SimProcess sim_;
     QTemporaryDir dir_;
 };
 
@@ -455,16 +465,14 @@ bool MeasureIdle(int seconds, int rounds) {
         "Idle: CPU time of all threads (/proc/PID/task/*/schedstat) per wall second, "
         "and VmRSS, of three processes side by side, %d rounds of %d s; medians.\n",
         rounds, seconds);
-    SimProcess sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "idle: the simulator did not start\n");
-        return false;
-    }
-    const ProgramSettings settings(sim.device());
+    ProgramSettings settings[std::size(kIdleSubjects)];
     std::vector<std::unique_ptr<Launched>> processes;
-    for (const IdleSubject& subject : kIdleSubjects) {
-        processes.push_back(std::make_unique<Launched>(QString::fromLocal8Bit(subject.program),
-                                                       settings.environment()));
+    for (std::size_t i = 0; i < std::size(kIdleSubjects); ++i) {
+        if (!settings[i].start()) {
+            return false;
+        }
+        processes.push_back(std::make_unique<Launched>(
+            QString::fromLocal8Bit(kIdleSubjects[i].program), settings[i].environment()));
     }
     for (std::size_t i = 0; i < processes.size(); ++i) {
         if (!processes[i]->WaitForLine(QString::fromLatin1(kIdleSubjects[i].readyLine), 15000)) {
@@ -553,12 +561,10 @@ bool MeasureStartup(int runs) {
         "Start-up: kvt7418-console launched %d times; its kvt.startup lines carry the "
         "monotonic clock (%%{time boot}), read against the clock at launch.\n",
         runs);
-    SimProcess sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "startup: the simulator did not start\n");
+    ProgramSettings settings;
+    if (!settings.start()) {
         return false;
     }
-    const ProgramSettings settings(sim.device());
     std::vector<double> splash, main, beforeMain;
     for (int run = 0; run < runs; ++run) {
         Launched console(QStringLiteral(KVT_CONSOLE_PATH), settings.environment());
