@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -413,22 +414,34 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Idle CPU and memory
 
-// CPU time of every thread of a process, in ns. The scheduler's own account (schedstat) is
-// exact to the ns, where /proc/PID/stat counts in 10 ms clock ticks: too coarse for a process
-// that uses a few ms a second.
-std::optional<double> CpuNs(qint64 pid) {
+// CPU time of each thread of a process (by thread id), in ns. The scheduler's own account
+// (schedstat) is exact to the ns, where /proc/PID/stat counts in 10 ms clock ticks: too coarse
+// for a process that uses a few ms a second.
+std::optional<std::map<QString, double>> ThreadCpuNs(qint64 pid) {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (ids.isEmpty()) {
         return std::nullopt;
     }
-    double total = 0;
+    std::map<QString, double> ns;
     for (const QString& id : ids) {
         QFile file(tasks.filePath(id + QStringLiteral("/schedstat")));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
+        // A thread may end between the listing and the read.
+        if (file.open(QIODevice::ReadOnly)) {
+            ns[id] = QString::fromLatin1(file.readAll()).section(' ', 0, 0).toDouble();
         }
-        total += QString::fromLatin1(file.readAll()).section(' ', 0, 0).toDouble();
+    }
+    return ns;
+}
+
+// CPU time spent from `before` to `after`: threads that ended in between (Qt's pooled threads
+// expire after 30 s idle) drop out instead of making the sum go back.
+double CpuNsBetween(const std::map<QString, double>& before,
+                    const std::map<QString, double>& after) {
+    double total = 0;
+    for (const auto& [id, ns] : after) {
+        const auto earlier = before.find(id);
+        total += ns - (earlier == before.end() ? 0 : earlier->second);
     }
     return total;
 }
@@ -486,21 +499,21 @@ bool MeasureIdle(int seconds, int rounds) {
     const std::size_t n = processes.size();
     std::vector<std::vector<double>> cpu(n), rss(n);
     for (int round = 0; round < rounds; ++round) {
-        std::vector<double> before(n);
+        std::vector<std::optional<std::map<QString, double>>> before(n);
         for (std::size_t i = 0; i < n; ++i) {
-            before[i] = CpuNs(processes[i]->pid()).value_or(-1);
+            before[i] = ThreadCpuNs(processes[i]->pid());
         }
         const Clock::time_point start = Clock::now();
         RunEventLoop(seconds * 1000);
         const double wallS = Ms(Clock::now() - start) / 1000;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::optional<double> after = CpuNs(processes[i]->pid());
+            const auto after = ThreadCpuNs(processes[i]->pid());
             const std::optional<double> resident = RssMiB(processes[i]->pid());
-            if (!after || before[i] < 0 || !resident) {
+            if (!after || !before[i] || !resident) {
                 std::fprintf(stderr, "idle: %s is gone\n", kIdleSubjects[i].name);
                 return false;
             }
-            cpu[i].push_back((*after - before[i]) / 1e6 / wallS);
+            cpu[i].push_back(CpuNsBetween(*before[i], *after) / 1e6 / wallS);
             rss[i].push_back(*resident);
         }
         std::printf("  round %d:", round + 1);
