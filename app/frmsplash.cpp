@@ -20,6 +20,7 @@ namespace {
 
 const QString kProductLine = QStringLiteral("KVT7418 温度变送模块调试软件 Quorvane");
 const QString kVersion = QStringLiteral("V1.0");
+const QString kPicture = QStringLiteral(":/images/splash.png");
 const QColor kLinkHover(0, 0, 255);
 const QColor kLinkIdle(0, 0, 0);
 
@@ -44,9 +45,14 @@ frmSplash::frmSplash(SplashSetup setup, QWidget* parent)
     // program must end when the splash closes last.
     setAttribute(Qt::WA_QuitOnClose);
     ui->setupUi(this);
+    // Decoded as an image: QPixmap's own file loading would keep the 2 MB picture in the
+    // pixmap cache for the rest of the run, long after the splash has gone.
+    ui->picSplash->setPixmap(QPixmap::fromImage(QImage(kPicture)));
     setFixedSize(size());
     Timer1 = setup_.timers->create(this);
     Timer1->setInterval(kTickMs);
+    // Coarse, the 15th tick could come up to 50 ms early or late.
+    Timer1->setPrecise(true);
     connect(Timer1, &Timer::timeout, this, &frmSplash::Timer1_Timer, Qt::DirectConnection);
     ui->Frame1->installEventFilter(this);
     ui->labURL->installEventFilter(this);

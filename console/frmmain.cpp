@@ -147,6 +147,8 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     timerPCComm = services_.timers->create(this);
     Timer1 = services_.timers->create(this);
     Timer1->setInterval(300);
+    // A coarse 300 ms reply wait lasts up to 315 ms; the search's answer waits run on it too.
+    Timer1->setPrecise(true);
     replyWatch_ = services_.timers->create(this);
     connect(Timer1, &Timer::timeout, this, &frmMain::Timer1_Timer, Qt::DirectConnection);
     connect(replyWatch_, &Timer::timeout, this, &frmMain::NoAnswer, Qt::DirectConnection);

@@ -28,6 +28,9 @@ public:
     void setInterval(int ms) override { timer_.setInterval(ms); }
     int interval() const override { return timer_.interval(); }
     bool isActive() const override { return timer_.isActive(); }
+    void setPrecise(bool precise) override {
+        timer_.setTimerType(precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+    }
 
 private:
     QTimer timer_;

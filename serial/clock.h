@@ -27,8 +27,11 @@ TickClock& SystemClock();
 //   when the timer was running already;
 // - setInterval() on a running timer restarts the count with the new interval;
 // - stop() on a stopped timer does nothing; a timeout never comes after stop().
+// - setPrecise(true) keeps each timeout to the millisecond. Otherwise an event-loop timer is
+//   coarse, as Qt's are by default: each timeout may move by up to 5 % of the interval towards
+//   a round time, and a repeating timer carries the shift on from tick to tick.
 // EventLoopTimers() makes ones that run on the Qt event loop; tests use the ManualTimer of
-// serial/testing/virtualtime.h, which fires only when its VirtualTime advances.
+// serial/testing/virtualtime.h, which fires only when its VirtualTime advances, always exactly.
 class Timer : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +41,7 @@ public:
     virtual void setInterval(int ms) = 0;
     virtual int interval() const = 0;
     virtual bool isActive() const = 0;
+    virtual void setPrecise(bool precise) = 0;
 
 signals:
     void timeout();

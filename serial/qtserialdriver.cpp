@@ -276,7 +276,13 @@ int QtSerialDriver::sio_read(int port, char* buf, int len) {
     if (it == open_.end()) {
         return SIO_NOTOPEN;
     }
-    const qint64 n = it->second.serial->read(buf, len);
+    QSerialPort& serial = *it->second.serial;
+    // The port's notifier has moved every received byte into its buffer already. With nothing
+    // there, QIODevice::read would still set up and drop a buffer chunk, at every idle poll.
+    if (serial.bytesAvailable() == 0) {
+        return 0;
+    }
+    const qint64 n = serial.read(buf, len);
     return n < 0 ? SIO_FAILED : static_cast<int>(n);
 }
 

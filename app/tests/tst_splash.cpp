@@ -111,6 +111,7 @@ void SplashTest::layoutTexts() {
     QCOMPARE(s.labURL()->geometry().right(), 346 + 144 - 1);
     QCOMPARE(s.labURL()->width(), s.labURL()->sizeHint().width());
     QCOMPARE(s.splash->size(), QSize(801, 712));
+    QCOMPARE(s.splash->findChild<QLabel*>("picSplash")->pixmap().size(), QSize(800, 641));
     QVERIFY(s.splash->windowFlags() & Qt::FramelessWindowHint);
 }
 

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
 
 #include "autocomm.h"
+#include "benchrow.h"
 #include "ccomm.h"
 #include "detecthost.h"
 #include "detectreport.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     std::printf("predicted by the schedule: %lld ms\n", static_cast<long long>(predicted));
 
     double total = 0;
+    double worst = 0;
     for (int run = 1; run <= runs; ++run) {
         kvt::FakeDriver driver;
         for (int port : present) {
@@ -106,11 +109,26 @@ int main(int argc, char** argv) {
         });
         QCoreApplication::exec();
         total += host.elapsedMs;
+        worst = std::max(worst, host.elapsedMs);
         std::printf("run %d: %.1f ms, ratio %.4f (%d monitor lines)\n", run, host.elapsedMs,
                     host.elapsedMs / predicted, host.lines);
     }
     const double mean = total / runs;
     std::printf("mean of %d runs: %.1f ms against %lld ms predicted, ratio %.4f\n", runs, mean,
                 static_cast<long long>(predicted), mean / predicted);
+    constexpr double kGoalRatio = 1.05;
+    kvt::bench::PrintRow(QString("Full auto-detection, no module, ports%1 present (%2 attempts)")
+                             .arg(portText)
+                             .arg(attempts),
+                         QString("mean %1 ms, max %2 ms of %3 runs")
+                             .arg(mean, 0, 'f', 0)
+                             .arg(worst, 0, 'f', 0)
+                             .arg(runs),
+                         QString("schedule %1 ms; ratio mean %2, max %3")
+                             .arg(predicted)
+                             .arg(mean / predicted, 0, 'f', 3)
+                             .arg(worst / predicted, 0, 'f', 3),
+                         QString("≤ %1 × schedule").arg(kGoalRatio),
+                         worst / predicted <= kGoalRatio);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchrow.h"
 #include "ccomm.h"
 #include "qtserialdriver.h"
 #include "settings.h"
@@ -98,6 +99,15 @@ int main(int argc, char** argv) {
             "GetComPortList (100 open attempts, %d pseudo-terminals mapped, %d found), %d runs: "
             "median %.3f ms, min %.3f ms, max %.3f ms\n",
             mapped, found, kRuns, listMs[kRuns / 2], listMs.front(), listMs.back());
+        constexpr double kGoalMs = 100;
+        kvt::bench::PrintRow(
+            QString("GetComPortList over 100 port numbers, %1 of them open (pseudo-terminals)")
+                .arg(mapped),
+            QString("median %1 ms, max %2 ms of %3 runs")
+                .arg(listMs[kRuns / 2], 0, 'f', 1)
+                .arg(listMs.back(), 0, 'f', 1)
+                .arg(kRuns),
+            QStringLiteral("—"), QString("≤ %1 ms").arg(kGoalMs), listMs.back() <= kGoalMs);
     }
 
     const double baseline = IdleCpuMsPerSecond(seconds);

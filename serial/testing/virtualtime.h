@@ -40,6 +40,7 @@ public:
     void setInterval(int ms) override;
     int interval() const override { return interval_; }
     bool isActive() const override { return active_; }
+    void setPrecise(bool) override {}
 
     // Times this timer has fired.
     int fired() const { return fired_; }

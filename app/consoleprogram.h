@@ -1,0 +1,29 @@
+// The program as the executable runs it: the serial driver, the console window and the splash
+// that hands over to it. Lives between the application object and its event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "frmmain.h"
+#include "messagesink.h"
+#include "qtserialdriver.h"
+
+namespace kvt {
+
+class ConsoleProgram {
+public:
+    // Shows the splash. whenShown runs once the splash has shown the main window (whose first
+    // showing loads it).
+    explicit ConsoleProgram(std::function<void(frmMain&)> whenShown = {});
+    ConsoleProgram(const ConsoleProgram&) = delete;
+    ConsoleProgram& operator=(const ConsoleProgram&) = delete;
+
+private:
+    // Declared before the window, so that the ports close before the driver goes.
+    QtSerialDriver driver_;
+    DialogSink dialogs_;
+    std::unique_ptr<frmMain> window_;
+};
+
+}  // namespace kvt
