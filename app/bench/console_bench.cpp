@@ -578,7 +578,7 @@ bool MeasureStartup(int runs) {
     if (!settings.start()) {
         return false;
     }
-    std::vector<double> splash, main, beforeMain;
+    std::vector<double> splash, main, beforeMain, handOver;
     for (int run = 0; run < runs; ++run) {
         Launched console(QStringLiteral(KVT_CONSOLE_PATH), settings.environment());
         if (!console.WaitForLine(QStringLiteral("main window shown"), 15000)) {
@@ -596,6 +596,7 @@ bool MeasureStartup(int runs) {
         splash.push_back(s.atMs);
         main.push_back(m.atMs);
         beforeMain.push_back(s.atMs - s.afterMainMs);
+        handOver.push_back(m.atMs - s.atMs);
         std::printf("  run %d: splash %.0f ms, main window %.0f ms (main() began at %.0f ms)\n",
                     run + 1, s.atMs, m.atMs, beforeMain.back());
         console.Stop();
@@ -609,9 +610,13 @@ bool MeasureStartup(int runs) {
     PrintRow(
         QStringLiteral("Launch to main window shown, %1 starts").arg(runs),
         QStringLiteral("median %1 ms, max %2 ms").arg(Fixed(Median(main), 0), Fixed(Max(main), 0)),
-        QStringLiteral("hand-over %1 ms; ratio median %2, max %3")
+        // The hand-over counts from the splash, so the splash→main interval is shown beside the
+        // figure from launch: it tells the design's own wait from what comes before the splash.
+        QStringLiteral("hand-over %1 ms; ratio median %2, max %3; splash to main window median "
+                       "%4 ms, max %5 ms")
             .arg(kHandOverMs)
-            .arg(Fixed(Median(main) / kHandOverMs, 3), Fixed(Max(main) / kHandOverMs, 3)),
+            .arg(Fixed(Median(main) / kHandOverMs, 3), Fixed(Max(main) / kHandOverMs, 3),
+                 Fixed(Median(handOver), 0), Fixed(Max(handOver), 0)),
         QStringLiteral("≤ 1.03 × %1 ms").arg(kHandOverMs),
         Max(main) * 100 <= kMainGoalPercent * kHandOverMs);
     return true;
