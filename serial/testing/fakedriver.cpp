@@ -1,7 +1,6 @@
 #include "fakedriver.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "global.h"
 
@@ -173,7 +172,8 @@ int FakeDriver::sio_read(int port, char* buf, int len) {
     }
     Bytes& chunk = queue.front();
     const int n = std::min(len, static_cast<int>(chunk.size()));
-    std::memcpy(buf, chunk.data(), n);
+    // An empty chunk has no storage to copy from, not even zero bytes of it.
+    std::copy_n(chunk.begin(), n, buf);
     chunk.erase(chunk.begin(), chunk.begin() + n);
     if (chunk.empty()) {
         queue.pop_front();
