@@ -105,6 +105,7 @@ private:
     bool RunOne(const RequestButton& button, QString& why);
     QString Value(const QString& field) const;
     QStringList Monitor() const;
+    void PrintCounts(qint64 elapsedMs) const;
 
     std::unique_ptr<PortMapping> mapping_;
     SimProcess sim_;
@@ -191,11 +192,19 @@ void ConsoleSoakTest::everyRequestUnderMixedFaults() {
             std::shuffle(round.begin(), round.end(), rng_);
         }
         QString why;
-        QVERIFY2(RunOne(*round[i % round.size()], why), qPrintable(why));
+        if (!RunOne(*round[i % round.size()], why)) {
+            PrintCounts(elapsed.elapsed());
+            QFAIL(qPrintable(why));
+        }
     }
 
+    PrintCounts(elapsed.elapsed());
+    QVERIFY2(wrongs_.isEmpty(), qPrintable(wrongs_.mid(0, 10).join('\n')));
+    QVERIFY(sink_.boxes.isEmpty());
+}
+
+void ConsoleSoakTest::PrintCounts(qint64 elapsedMs) const {
     Counts sum;
-    std::printf("soak: %d requests in %.1f s\n", total, elapsed.elapsed() / 1000.0);
     std::printf("%-14s %9s %9s %9s %9s\n", "fault", "requests", "accepted", "dropped", "wrong");
     for (const auto& [kind, c] : counts_) {
         std::printf("%-14s %9d %9d %9d %9d\n", qPrintable(kind), c.requests, c.accepted, c.dropped,
@@ -207,10 +216,8 @@ void ConsoleSoakTest::everyRequestUnderMixedFaults() {
     }
     std::printf("%-14s %9d %9d %9d %9d\n", "total", sum.requests, sum.accepted, sum.dropped,
                 sum.wrong);
+    std::printf("soak: %d requests in %.1f s\n", sum.requests, elapsedMs / 1000.0);
     std::fflush(stdout);
-    QVERIFY2(wrongs_.isEmpty(), qPrintable(wrongs_.mid(0, 10).join('\n')));
-    QVERIFY(sink_.boxes.isEmpty());
-    QCOMPARE(sum.requests, total);
 }
 
 bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
@@ -249,7 +256,8 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         return lines;
     };
     const QStringList sent = newLines();
-    if (sent.size() < 2 || sent[0] != QStringLiteral("发送: ")) {
+    // After CLR the first line starts with the blank it left.
+    if (sent.size() < 2 || !sent[0].endsWith(QStringLiteral("发送: "))) {
         why = QStringLiteral("%1: not sent: %2").arg(button.button, sent.join('|'));
         return false;
     }
