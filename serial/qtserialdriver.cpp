@@ -116,6 +116,7 @@ int QtSerialDriver::sio_open(int port) {
         return SIO_NODEVICE;
     }
     auto serial = std::make_unique<QSerialPort>(device);
+    serial->setReadBufferSize(kReadBufferBytes);
     if (!serial->open(QIODevice::ReadWrite)) {
         return OpenFailure(*serial, device);
     }

@@ -18,6 +18,10 @@ class QtSerialDriver : public QObject, public SerialDriver {
 public:
     // Write time-out of a freshly opened port, until sio_SetWriteTimeouts.
     static constexpr int kDefaultWriteTimeoutMs = 1000;
+    // Most bytes a port holds for sio_read. Without a bound QSerialPort takes all a line sends,
+    // and a line faster than the console reads (a pseudo-terminal has no baud rate) grows it
+    // without end. Far above what 115200 baud brings between two polls.
+    static constexpr qint64 kReadBufferBytes = 16 * 1024;
 
     // Resolves port numbers with PortMap::Load() (settings store and system devices) now.
     explicit QtSerialDriver(QObject* parent = nullptr);

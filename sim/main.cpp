@@ -210,7 +210,9 @@ private:
             edge += chance;
             return r < edge;
         };
-        auto upTo = [&](int maxMs) { return std::uniform_int_distribution<int>(0, maxMs)(mixRng_); };
+        auto upTo = [&](int maxMs) {
+            return std::uniform_int_distribution<int>(0, maxMs)(mixRng_);
+        };
         if (drawn(mix.noise)) {
             f.noise = true;
             note = "noise";
@@ -406,8 +408,10 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "kvt7418-sim: station %u, %d baud, ID %u on %s%s%s\n",
                  config.module.station, baud, config.module.hardwareId, pty.path().c_str(),
                  config.link.empty() ? "" : " = ", config.link.c_str());
+    // The seed, drawn or given, repeats a run's noise and fault draws.
     log.Note("module at station " + std::to_string(config.module.station) + ", " +
-             std::to_string(baud) + " baud on " + pty.path());
+             std::to_string(baud) + " baud on " + pty.path() + ", seed " +
+             std::to_string(config.module.seed));
 
     Simulator(config, pty, log).Run();
 

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,8 @@ const std::vector<OptionDef>& OptionDefs() {
         {"faulty", "CH", "Channel CH (1..9 or all) has a broken sensor and reads F800 (error)."},
         {"no-drift", nullptr,
          "Readings stay exactly at their set points plus offset: no drift, no noise."},
-        {"seed", "N", "Seed of the random numbers (noise, drawn ID, --noise bytes)."},
+        {"seed", "N",
+         "Seed of the random numbers (noise, drawn ID, --noise bytes, --fault-mix draws)."},
         {"restart-ms", "MS",
          "How long the module stays silent after the restart command (default 1000). New baud "
          "rate, stop bits and parity apply when it comes back."},
@@ -173,12 +175,16 @@ bool ForChannels(const std::string& arg, Config& c,
     return true;
 }
 
-// "noise=0.1,split=0.05:300,...": the chances add up to at most 1.
+// "noise=0.1,split=0.05:300,...": each fault named once, the chances adding up to at most 1.
 bool ParseFaultMix(const std::string& text, FaultMix& mix) {
     mix = FaultMix{};
     mix.on = true;
-    std::istringstream items(text);
+    if (text.empty() || text.back() == ',') {
+        return false;
+    }
+    std::vector<std::string> seen;
     double total = 0;
+    std::istringstream items(text);
     for (std::string item; std::getline(items, item, ',');) {
         const auto eq = item.find('=');
         if (eq == std::string::npos) {
@@ -186,20 +192,26 @@ bool ParseFaultMix(const std::string& text, FaultMix& mix) {
         }
         const std::string name = item.substr(0, eq);
         std::string chance = item.substr(eq + 1);
-        std::string extra;
-        if (const auto colon = chance.find(':'); colon != std::string::npos) {
-            extra = chance.substr(colon + 1);
+        const auto colon = chance.find(':');
+        const bool hasExtra = colon != std::string::npos;
+        const std::string extra = hasExtra ? chance.substr(colon + 1) : std::string();
+        if (hasExtra) {
             chance.resize(colon);
         }
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            return false;
+        }
+        seen.push_back(name);
         errno = 0;
         char* end = nullptr;
         const double p = std::strtod(chance.c_str(), &end);
         if (chance.empty() || errno != 0 || *end != '\0' || !(p >= 0 && p <= 1)) {
             return false;
         }
-        long n = 0;
+        // The number after the colon, when there is one.
         auto limit = [&](long high, int& target) {
-            if (extra.empty()) {
+            long n = 0;
+            if (!hasExtra) {
                 return true;
             }
             if (!ParseLong(extra, 0, high, n)) {
@@ -211,7 +223,7 @@ bool ParseFaultMix(const std::string& text, FaultMix& mix) {
         bool ok = true;
         if (name == "noise" || name == "bad-crc") {
             (name == "noise" ? mix.noise : mix.badCrc) = p;
-            ok = extra.empty();
+            ok = !hasExtra;
         } else if (name == "split") {
             mix.split = p;
             ok = limit(600000, mix.splitMaxMs);

@@ -1,7 +1,6 @@
 #include "simprocess.h"
 
 #include <QSettings>
-#include <csignal>
 
 #include "settings.h"
 
@@ -29,11 +28,11 @@ bool SimProcess::start(const QStringList& arguments) {
     return !device_.isEmpty();
 }
 
-void SimProcess::stop() {
+void SimProcess::stop(int signal) {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
     if (!process_.waitForFinished(5000)) {
         process_.kill();
         process_.waitForFinished(5000);

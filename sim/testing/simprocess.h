@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace kvt {
 
@@ -18,7 +19,8 @@ public:
 
     // Starts the simulator with the extra arguments; false when it does not come up.
     bool start(const QStringList& arguments = {});
-    void stop();
+    // Sends signal to the simulator by its PID and waits for it to end (SIGKILL after 5 s).
+    void stop(int signal = SIGTERM);
     // Device path of the simulator's end of the line.
     QString device() const { return device_; }
     // Everything the simulator wrote to its standard error (its frame log with --log).

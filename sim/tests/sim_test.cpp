@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -416,6 +417,13 @@ private:
     std::string path_;
 };
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class SimStopTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SimStopTest, LinkWorksAcrossReopensAndIsRemovedOnStop) {
@@ -451,10 +459,7 @@ TEST(SimLog, LogsEveryFrameWithATime) {
     }
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
 
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    const std::string log = ReadFile(file);
     const std::regex stamp(R"(^\d\d:\d\d:\d\d\.\d{3} )");
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d{3} RX 01 03 00 28 00 01 04 02\n)")));
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d{3} TX 01 03 02 00 EB F8 0B\n)")));
@@ -463,6 +468,81 @@ TEST(SimLog, LogsEveryFrameWithATime) {
     for (std::string l; std::getline(lines, l);) {
         EXPECT_TRUE(std::regex_search(l, stamp)) << l;
     }
+}
+
+struct Scheduled {
+    std::string answer;  // hex, as it goes out
+    std::string fault;   // the note: "", "noise", "split 12 ms", ...
+};
+
+// The "AN" lines of a log, in order.
+std::vector<Scheduled> ScheduledAnswers(const std::string& log) {
+    static const std::regex line(R"(^\S+ AN ([0-9A-F ]+?)(?:  \((.*)\))?$)");
+    std::vector<Scheduled> out;
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, line)) {
+            out.push_back({m[1], m[2]});
+        }
+    }
+    return out;
+}
+
+// Asks CH1 `count` times under a fault mix with short pauses and delays; what came back and
+// what the log says was scheduled.
+std::pair<std::vector<std::string>, std::vector<Scheduled>> RunMix(const std::string& seed,
+                                                                   int count) {
+    TempDir dir;
+    const std::string file = dir.path() + "/sim.log";
+    SimProcess sim({"--seed", seed, "--log-file", file, "--fault-mix",
+                    "noise=0.2,split=0.2:30,delay=0.2:100,bad-crc=0.2,wrong-station=0.2"});
+    std::vector<std::string> received;
+    {
+        Line line(sim.device(), 9600);
+        for (int i = 0; i < count; ++i) {
+            received.push_back(line.Ask(kCh1Read, 1500ms));
+        }
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    return {received, ScheduledAnswers(ReadFile(file))};
+}
+
+TEST(SimFaultMix, SeededDrawsRepeatAndTheLogSaysWhatWentOut) {
+    constexpr int kCount = 20;
+    const auto [received, scheduled] = RunMix("11", kCount);
+    ASSERT_EQ(scheduled.size(), static_cast<std::size_t>(kCount));
+    std::vector<std::string> faults;
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const Scheduled& s = scheduled[i];
+        faults.push_back(s.fault);
+        EXPECT_EQ(received[i], s.answer) << s.fault;
+        const auto bytes = kvt::GetByteArrForHexString(s.answer, " ").value();
+        const bool crcOk = kvt::CheckCRC(bytes, static_cast<std::int16_t>(bytes.size()));
+        const bool spoilt = s.fault == "noise" || s.fault == "bad-crc";
+        EXPECT_EQ(crcOk, !spoilt);
+        EXPECT_EQ(bytes[0], s.fault == "wrong-station 2" ? 2 : s.fault == "noise" ? bytes[0] : 1);
+        EXPECT_TRUE(std::regex_match(
+            s.fault, std::regex(R"(noise|bad-crc|wrong-station 2|split \d+ ms|delay \d+ ms)")));
+    }
+    // Every kind of fault comes up in this run.
+    for (const char* kind : {"noise", "bad-crc", "wrong-station", "split", "delay"}) {
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [kind](const std::string& f) {
+            return f.rfind(kind, 0) == 0;
+        })) << kind;
+    }
+
+    std::vector<std::string> again;
+    for (const Scheduled& s : RunMix("11", kCount).second) {
+        again.push_back(s.fault);
+    }
+    EXPECT_EQ(again, faults);
+    std::vector<std::string> other;
+    for (const Scheduled& s : RunMix("12", kCount).second) {
+        other.push_back(s.fault);
+    }
+    EXPECT_NE(other, faults);
 }
 
 TEST(SimOptions, BadValueExitsWithoutADevice) {
