@@ -430,6 +430,13 @@ void frmMain::ParseResponse() {
         return;
     }
     const Bytes reply = oComm->GetData();
+    const std::int64_t dropped = oComm->DroppedBytes() - droppedSeen_;
+    droppedSeen_ = oComm->DroppedBytes();
+    if (dropped > 0 && AllowMonitor) {
+        ShowMonitor(QStringLiteral("接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)")
+                        .arg(dropped)
+                        .arg(cComm::kDataBufSize));
+    }
     const DecodeResult decoded = DecodeReply(cmdState_, reply);
     if (!decoded.accepted()) {
         return;

@@ -85,6 +85,9 @@ private:
     bool searching_ = false;
     bool AllowMonitor = false;
     std::int32_t cmdState_ = 0;
+    // The serial object's count of dropped bytes when the last reply was taken: a reply that
+    // overflowed the receive buffer is reported once, with what it lost.
+    std::int64_t droppedSeen_ = 0;
     bool loaded_ = false;
     std::uint16_t restartValue_ = kRestartConfirmValue;
 };

@@ -206,6 +206,8 @@ void ConsoleFaultsTest::floodBeyondTheReceiveBuffer() {
     QVERIFY(QTest::qWaitFor([&] { return console.count("无应答") > 0; }, 3000));
     QCOMPARE(console.box("PT_T1")->text(), QStringLiteral(" "));
     QVERIFY2(console.readCh1(), qPrintable(console.monitor().join("|")));
+    // One report for the flood, naming what it cost.
+    QCOMPARE(console.count("接收溢出: 丢弃 "), 1);
     QVERIFY(console.monitor().size() < 20);
     QVERIFY(console.sink.boxes.isEmpty());
 }
