@@ -1,9 +1,6 @@
 // The console over the real serial driver when the line or its own settings go wrong: the module
 // killed while it answers, the device vanishing under an open port, a line that floods the
 // receive buffer, and a broken settings file. Each case ends with a request that works.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -17,6 +14,7 @@
 #include <random>
 
 #include "consolefixture.h"
+#include "ptypair.h"
 #include "qtserialdriver.h"
 #include "settings.h"
 #include "simprocess.h"
@@ -64,30 +62,6 @@ public:
     QtSerialDriver driver;
     RecordingSink sink;
     frmMain window;
-};
-
-// A pseudo-terminal pair whose master the test writes to directly, as a chattering line would.
-struct Pty {
-    int master = -1;
-    int slave = -1;  // held so that the device stays alive when the console closes it
-    QString slavePath;
-
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            slavePath = QString::fromLocal8Bit(name);
-            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-    // Bytes written to the slave's side that no one has read yet.
-    int unread() const {
-        int n = 0;
-        return ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
-    }
 };
 
 }  // namespace
@@ -152,7 +126,7 @@ void ConsoleFaultsTest::simulatorGoesAway() {
 }
 
 void ConsoleFaultsTest::floodBeyondTheReceiveBuffer() {
-    Pty pty;
+    PtyPair pty;
     QVERIFY(pty.master >= 0);
     mapping_->map(1, pty.slavePath);
     Console console;

@@ -14,77 +14,13 @@
 #include <QTest>
 
 #include "ccomm.h"
+#include "ptypair.h"
 #include "qtserialdriver.h"
 #include "settings.h"
 
 using namespace kvt;
 
 namespace {
-
-// One pseudo-terminal pair; the test keeps the master end. The port under test opens the slave
-// by path; the test's own slave descriptor only looks at the slave's input queue.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    QString slavePath;
-
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            slavePath = QString::fromLocal8Bit(name);
-            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~Pty() {
-        closeMaster();
-        if (slave >= 0) {
-            ::close(slave);
-        }
-    }
-    bool ok() const { return master >= 0; }
-    // Bytes sent to the slave that nobody has read yet.
-    int unread() const {
-        int n = 0;
-        return ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
-    }
-    // Waits, without running the event loop, until the kernel has queued `count` bytes sent to
-    // the slave; sending only hands them to a kernel worker.
-    bool waitUnread(int count) const {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (unread() < count && elapsed.elapsed() < 5000) {
-            pollfd fd{slave, POLLIN, 0};
-            ::poll(&fd, 1, 10);
-        }
-        return unread() >= count;
-    }
-    void closeMaster() {
-        if (master >= 0) {
-            ::close(master);
-            master = -1;
-        }
-    }
-    void send(const Bytes& bytes) const {
-        QCOMPARE(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    // What the port wrote, once `count` bytes have come (or the wait ran out).
-    Bytes receive(size_t count, int timeoutMs = 5000) const {
-        Bytes got;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (got.size() < count && elapsed.elapsed() < timeoutMs) {
-            pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) {
-                std::uint8_t buf[256];
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n > 0) {
-                    got.insert(got.end(), buf, buf + n);
-                }
-            }
-        }
-        return got;
-    }
-};
 
 void MapPorts(const std::map<int, QString>& ports) {
     const std::unique_ptr<QSettings> settings = OpenConsoleSettings();
@@ -125,7 +61,7 @@ private slots:
         QFETCH(int, stopBit);
         QFETCH(int, parity);
         QFETCH(speed_t, lineSpeed);
-        Pty pty;
+        PtyPair pty;
         QVERIFY(pty.ok());
         MapPorts({{7, pty.slavePath}});
         QtSerialDriver driver;
@@ -162,7 +98,7 @@ private slots:
     }
 
     void everyTableRateOpensOnAPseudoTerminal() {
-        Pty pty;
+        PtyPair pty;
         QVERIFY(pty.ok());
         MapPorts({{1, pty.slavePath}});
         QtSerialDriver driver;
@@ -177,7 +113,7 @@ private slots:
     // The other end going away is noticed from the driver's first error: the port is closed
     // and the loss signalled once, and the event loop is not flooded with errors afterwards.
     void otherEndVanishingWhileOpen() {
-        Pty pty;
+        PtyPair pty;
         QVERIFY(pty.ok());
         MapPorts({{4, pty.slavePath}});
         QtSerialDriver driver;
@@ -211,7 +147,7 @@ private slots:
     }
 
     void openFailures() {
-        Pty pty;
+        PtyPair pty;
         QVERIFY(pty.ok());
         MapPorts({{2, pty.slavePath}, {3, config_.filePath("no-such-device")}});
         QtSerialDriver driver;
@@ -232,8 +168,8 @@ private slots:
     }
 
     void portListFindsTheMappedPorts() {
-        Pty first;
-        Pty second;
+        PtyPair first;
+        PtyPair second;
         QVERIFY(first.ok() && second.ok());
         MapPorts({{2, first.slavePath}, {5, second.slavePath}, {6, config_.filePath("gone")}});
         QtSerialDriver driver;
@@ -249,7 +185,7 @@ private slots:
     // Nobody reads the master, so the pseudo-terminal's buffer fills: the write gives up at its
     // time-out and tells how much went out.
     void writeGivesUpAtItsTimeout() {
-        Pty pty;
+        PtyPair pty;
         QVERIFY(pty.ok());
         MapPorts({{1, pty.slavePath}});
         QtSerialDriver driver;
