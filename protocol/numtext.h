@@ -7,6 +7,9 @@
 
 namespace kvt::detail {
 
+// The text without the blanks (space, tab, line breaks) at both ends.
+std::string_view Trimmed(std::string_view text);
+
 // Decimal digits with an optional leading sign, nothing else, within the 32-bit range.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 

@@ -45,15 +45,6 @@ const std::vector<RequestButton> kButtons = {
 };
 // clang-format on
 
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // Plain decimal notation only: optional sign, digits with at most one point, optional exponent.
 // Rules out what a C strtod would also take ("inf", "nan", "0x1p3") and any trailing junk.
 bool IsDecimalNumber(std::string_view t) {
@@ -158,14 +149,14 @@ const RequestButton* FindButton(const std::string& button) {
 }
 
 IntResult ParseStation(const std::string& text) {
-    if (const auto n = detail::ParseInt32(Trimmed(text))) {
+    if (const auto n = detail::ParseInt32(detail::Trimmed(text))) {
         return {n, {}};
     }
     return {std::nullopt, "站地址必须是整数（-2147483648~2147483647，0为广播地址）"};
 }
 
 IntResult ParseStationAddress(const std::string& text) {
-    const auto n = detail::ParseInt32(Trimmed(text));
+    const auto n = detail::ParseInt32(detail::Trimmed(text));
     if (n && *n >= 0 && *n <= 0xFFFF) {
         return {n, {}};
     }
@@ -173,7 +164,7 @@ IntResult ParseStationAddress(const std::string& text) {
 }
 
 IntResult ParseTenths(const std::string& text, const std::string& field) {
-    if (const std::optional<double> value = ParseDecimal(Trimmed(text))) {
+    if (const std::optional<double> value = ParseDecimal(detail::Trimmed(text))) {
         // Under the default rounding mode this takes halves to the even neighbour: 1.25 -> 12.
         const double tenths = std::nearbyint(*value * 10);
         if (tenths >= -32768 && tenths <= 32767) {

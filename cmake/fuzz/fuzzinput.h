@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framecodec.h"
+
 #define FUZZ_REQUIRE(condition)                                                                    \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
@@ -19,6 +21,15 @@
     } while (false)
 
 namespace kvt::fuzz {
+
+// The bytes closed with their CRC, so that a harness can reach past the CRC check.
+inline Bytes WithCrc(Bytes bytes) {
+    std::uint8_t crcL = 0, crcH = 0;
+    GetCRC(bytes, static_cast<std::int16_t>(bytes.size()), crcL, crcH);
+    bytes.push_back(crcL);
+    bytes.push_back(crcH);
+    return bytes;
+}
 
 // Reads the input front to back; once it is used up, every read gives zeros or empty pieces,
 // so a harness never needs to check for the end except to stop its loop.

@@ -26,14 +26,6 @@ using namespace kvt;
 
 constexpr int kPorts = 16;
 
-Bytes WithCrc(Bytes bytes) {
-    std::uint8_t crcL = 0, crcH = 0;
-    GetCRC(bytes, static_cast<std::int16_t>(bytes.size()), crcL, crcH);
-    bytes.push_back(crcL);
-    bytes.push_back(crcH);
-    return bytes;
-}
-
 bool PassesCrc(const Bytes& bytes) {
     return bytes.size() <= 0x7FFF && CheckCRC(bytes, static_cast<std::int16_t>(bytes.size()));
 }
@@ -172,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 rig.driver.deliver(rig.comm.PortNo(), input.bytes(input.byte()));
                 break;
             case 1:
-                rig.driver.deliver(rig.comm.PortNo(), WithCrc(input.bytes(input.byte())));
+                rig.driver.deliver(rig.comm.PortNo(), fuzz::WithCrc(input.bytes(input.byte())));
                 break;
             case 2:
                 rig.time.advance(input.byte());
@@ -190,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int port = input.byte() % kPorts + 1;
                 const std::uint8_t kind = input.byte();
                 const Bytes answer = input.bytes(kind >> 1);
-                rig.modules[port] = kind & 1 ? WithCrc(answer) : answer;
+                rig.modules[port] = kind & 1 ? fuzz::WithCrc(answer) : answer;
                 break;
             }
         }

@@ -82,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool closeWithCrc = input.byte() & 1;
     Bytes reply = input.bytes(input.remaining());
     if (closeWithCrc && reply.size() + 2 <= kMaxCrcCount) {
-        std::uint8_t crcL = 0, crcH = 0;
-        GetCRC(reply, static_cast<std::int16_t>(reply.size()), crcL, crcH);
-        reply.push_back(crcL);
-        reply.push_back(crcH);
+        reply = fuzz::WithCrc(std::move(reply));
     }
     const bool goodCrc = reply.size() >= 3 && reply.size() <= kMaxCrcCount &&
                          CheckCRC(reply, static_cast<std::int16_t>(reply.size()));

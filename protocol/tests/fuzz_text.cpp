@@ -23,15 +23,6 @@ namespace {
 
 using namespace kvt;
 
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // std::from_chars takes no plus sign; otherwise it reads exactly what ParseInt32 should.
 std::optional<std::int32_t> ReferenceInt32(std::string_view text) {
     if (!text.empty() && text[0] == '+') {
@@ -87,7 +78,7 @@ void WholeNumber(fuzz::Input& input) {
     const std::optional<std::int32_t> value = detail::ParseInt32(text);
     FUZZ_REQUIRE(value == ReferenceInt32(text));
     const IntResult station = ParseStation(text);
-    FUZZ_REQUIRE(station.value == detail::ParseInt32(Trimmed(text)));
+    FUZZ_REQUIRE(station.value == detail::ParseInt32(detail::Trimmed(text)));
     FUZZ_REQUIRE(station.value.has_value() == station.error.empty());
     const IntResult address = ParseStationAddress(text);
     FUZZ_REQUIRE(address.value.has_value() == address.error.empty());
@@ -106,7 +97,7 @@ void Tenths(fuzz::Input& input) {
     if (tenths.value) {
         FUZZ_REQUIRE(*tenths.value >= -32768 && *tenths.value <= 32767);
     }
-    const std::string trimmed(Trimmed(text));
+    const std::string trimmed(detail::Trimmed(text));
     // The regex engine recurses per character; long texts would only test its stack.
     if (trimmed.size() > 200 || !std::regex_match(trimmed, kDecimal)) {
         FUZZ_REQUIRE(trimmed.size() > 200 || !tenths.value);

@@ -18,14 +18,6 @@ bool PassesCrc(const Bytes& frame) {
     return frame.size() <= 0x7FFF && CheckCRC(frame, static_cast<std::int16_t>(frame.size()));
 }
 
-Bytes WithCrc(Bytes bytes) {
-    std::uint8_t crcL = 0, crcH = 0;
-    GetCRC(bytes, static_cast<std::int16_t>(bytes.size()), crcL, crcH);
-    bytes.push_back(crcL);
-    bytes.push_back(crcH);
-    return bytes;
-}
-
 void CheckAnswer(const Bytes& frame, std::uint8_t station, const Bytes& reply) {
     FUZZ_REQUIRE(PassesCrc(reply));
     FUZZ_REQUIRE(reply.size() >= 5 && reply[0] == station);
@@ -59,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t kind = input.byte();
         Bytes frame = input.bytes(kind >> 2);
         if (kind & 1) {
-            frame = WithCrc(std::move(frame));
+            frame = fuzz::WithCrc(std::move(frame));
         }
         seconds += input.byte() / 10.0;
         // What the main loop passes on: a whole frame with a good CRC for this station.
@@ -72,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (answer.restart) {
             module.Restart();
         } else if (kind & 2 && frame[1] == 0x06 && answer.reply[1] == 0x06) {
-            const Bytes read = WithCrc({0x00, 0x03, frame[2], frame[3], 0x00, 0x01});
+            const Bytes read = fuzz::WithCrc({0x00, 0x03, frame[2], frame[3], 0x00, 0x01});
             const Bytes back = module.Handle(read, seconds).reply;
             FUZZ_REQUIRE(back[1] != 0x03 || (back[3] == frame[4] && back[4] == frame[5]));
         }
