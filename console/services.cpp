@@ -14,5 +14,4 @@ ConsoleServices EventLoopServices(SerialDriver& driver, MessageSink& messages) {
     return services;
 }
 
-
 }  // namespace kvt
