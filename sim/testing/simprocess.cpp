@@ -2,6 +2,12 @@
 
 #include <QSettings>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+
+#include <csignal>
+#endif
+
 #include "settings.h"
 
 #ifndef KVT_SIM_PATH
@@ -15,6 +21,11 @@ SimProcess::~SimProcess() {
 }
 
 bool SimProcess::start(const QStringList& arguments) {
+#ifdef __linux__
+    // A test that dies (an abort, a sanitizer report) takes its simulator with it instead of
+    // leaving it running.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     process_.start(QStringLiteral(KVT_SIM_PATH), arguments);
     if (!process_.waitForStarted(5000)) {
         return false;
