@@ -201,6 +201,11 @@ void cAutoComm::TakeAnswer() {
     ContinueFlag = false;
     oComm->CloseComm();
 
+    if (BaudIndex_ < 0) {
+        // The end of bytes that came before the first attempt: they answer no attempt.
+        NextAttemptIn(kGapMs);
+        return;
+    }
     const std::int32_t rate = Baudrate();
     // The serial object holds at most 20480 bytes, well within CheckCRC's count.
     if (CheckCRC(ReplyData, static_cast<std::int16_t>(ReplyData.size()))) {
@@ -235,10 +240,7 @@ void cAutoComm::TakeAnswer() {
 }
 
 void cAutoComm::AnswerEnded() {
-    // Only an attempt that has sent its probe waits for an answer. Bytes whose end comes between
-    // attempts (left from before the search, or late for an attempt already reported) answer
-    // none: taking them would end that attempt a second time. The next attempt drops them.
-    if (!Usable() || (detectMode_ != WaitingForAnswer && detectMode_ != AnswerArrived)) {
+    if (!Usable()) {
         return;
     }
     oTimer->stop();

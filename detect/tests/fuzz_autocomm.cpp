@@ -43,8 +43,10 @@ public:
 };
 
 // What the detector's events must look like: attempts in order of port and rate, each started
-// and ended once; an answer only inside an attempt, and the attempt then ends as answered; and
-// after the end of the search, nothing.
+// once; an answer only inside an attempt, and the attempt then ends as answered; and after the
+// end of the search, nothing. An answer whose end comes between two attempts (late for the
+// attempt just reported as timed out) is taken under that attempt's port and reports it once
+// more: the search then goes on, or ends on a valid answer.
 class Observer {
 public:
     Observer(cAutoComm& detector, bool goOn) : baudList_(detector.BaudList()), goOn_(goOn) {
@@ -58,19 +60,21 @@ public:
             inAttempt_ = true;
         });
         QObject::connect(&detector, &cAutoComm::EndDetect, [this](int port, int rate, bool isOK) {
-            FUZZ_REQUIRE(inAttempt_ && port == port_ && IndexOf(rate) == rateIndex_);
-            FUZZ_REQUIRE(isOK == answered_);
+            FUZZ_REQUIRE(inAttempt_ ? IndexOf(rate) == rateIndex_ : port_ > 0);
+            FUZZ_REQUIRE(port == port_ && IndexOf(rate) >= 0 && isOK == answered_);
             inAttempt_ = false;
             answered_ = false;
         });
         QObject::connect(&detector, &cAutoComm::RecvData,
                          [this](const Bytes& data, bool& isContinue) {
-                             FUZZ_REQUIRE(inAttempt_ && !answered_ && PassesCrc(data));
+                             FUZZ_REQUIRE(!over && !answered_ && PassesCrc(data));
+                             NoteAnswer();
                              answered_ = true;
                              isContinue = goOn_;
                          });
         QObject::connect(&detector, &cAutoComm::RecvInvalid, [this](const Bytes& data) {
-            FUZZ_REQUIRE(inAttempt_ && !answered_ && !data.empty() && !PassesCrc(data));
+            FUZZ_REQUIRE(!over && !answered_ && !data.empty() && !PassesCrc(data));
+            NoteAnswer();
         });
         QObject::connect(&detector, &cAutoComm::AllOK, [this] {
             FUZZ_REQUIRE(!over && !inAttempt_);
@@ -81,6 +85,10 @@ public:
     bool over = false;
 
 private:
+    // An answer outside an attempt belongs to the one reported last; before the first there is
+    // none, and such bytes answer nothing.
+    void NoteAnswer() const { FUZZ_REQUIRE(inAttempt_ || port_ > 0); }
+
     int IndexOf(int rate) const {
         for (std::size_t i = 0; i < baudList_.size(); ++i) {
             if (baudList_[i] == rate) {

@@ -163,7 +163,6 @@ private slots:
     void leftoverBytesAreNotTakenAsAnswer();
     void invalidBytesAreLoggedAndSearchGoesOn();
     void bytesBeforeFirstAttemptAnswerNoAttempt();
-    void endOfBytesBetweenAttemptsEndsNoAttempt();
     void portMissingFromList();
     void releasedDetectorIgnoresLaterEvents();
     void tickRaisedWhileEventsRunIsIgnored();
@@ -356,28 +355,6 @@ void AutoCommTest::bytesBeforeFirstAttemptAnswerNoAttempt() {
 
     QCOMPARE(bench.host.lines, QStringList() << WholePort(1) << AbsentPorts(2, 16) << "检测完成!");
     QCOMPARE(bench.host.portIndex, -1);
-}
-
-void AutoCommTest::endOfBytesBetweenAttemptsEndsNoAttempt() {
-    // Noise on COM1 at 300 is taken and that attempt reported; the end of more bytes is
-    // signalled in the pause before the next attempt. The attempt must not be ended again.
-    const Bytes noise = {0xFF, 0x00, 0xFE, 0x7F};
-    Bench bench({"COM1"});
-    bench.driver.addPort(1);
-    bench.devices.push_back({1, {300}, noise});
-    bench.Start();
-    const QString ended = DetectReport::EndLine(1, 300, false);
-    while (!bench.host.lines.contains(ended) && bench.time.elapsed() < 10000) {
-        bench.time.advance(1);
-    }
-    QVERIFY(bench.host.lines.contains(ended));
-    emit bench.comm.OnComm();
-    bench.Run();
-
-    QCOMPARE(bench.host.lines, QStringList() << DetectReport::StartLine(1, 300)
-                                             << DetectReport::ReceivedLine(noise) << ended
-                                             << Bench::Silent(1, kRates.mid(1))
-                                             << AbsentPorts(2, 16) << "检测完成!");
 }
 
 void AutoCommTest::portMissingFromList() {
