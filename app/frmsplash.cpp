@@ -19,7 +19,7 @@ namespace kvt {
 namespace {
 
 const QString kProductLine = QStringLiteral("KVT7418 温度变送模块调试软件 Quorvane");
-const QString kVersion = QStringLiteral("V1.0");
+const QString kVersion = QStringLiteral("V" KVT_VERSION);
 const QString kPicture = QStringLiteral(":/images/splash.png");
 const QColor kLinkHover(0, 0, 255);
 const QColor kLinkIdle(0, 0, 0);

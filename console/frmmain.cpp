@@ -28,7 +28,7 @@ namespace kvt {
 
 namespace {
 
-const QString kVersion = QStringLiteral("V1.0");
+const QString kVersion = QStringLiteral("V" KVT_VERSION);
 const QString kFirstMonitorLine = QStringLiteral("本软件不支持43000波特率");
 const QString kNotOpen = QStringLiteral("串口未打开!");
 const QString kSelectFirst = QStringLiteral("请先选择\r\n");
