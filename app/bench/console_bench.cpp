@@ -34,6 +34,7 @@
 #include "benchrow.h"
 #include "ccomm.h"
 #include "frmmain.h"
+#include "portmapping.h"
 #include "qtserialdriver.h"
 #include "services.h"
 #include "simprocess.h"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "consolefixture.h"
+#include "portmapping.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
 

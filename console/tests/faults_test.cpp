@@ -14,6 +14,7 @@
 #include <random>
 
 #include "consolefixture.h"
+#include "portmapping.h"
 #include "ptypair.h"
 #include "qtserialdriver.h"
 #include "settings.h"

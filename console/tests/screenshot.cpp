@@ -10,6 +10,7 @@
 
 #include "consolefixture.h"
 #include "fonts.h"
+#include "portmapping.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
 

@@ -19,6 +19,7 @@
 
 #include "consolefixture.h"
 #include "decode.h"
+#include "portmapping.h"
 #include "qtserialdriver.h"
 #include "requests.h"
 #include "simprocess.h"

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "frmmain.h"
+#include "portmapping.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
 

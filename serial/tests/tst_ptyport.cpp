@@ -10,26 +10,16 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "ccomm.h"
+#include "portmapping.h"
 #include "ptypair.h"
 #include "qtserialdriver.h"
-#include "settings.h"
 
 using namespace kvt;
 
 namespace {
-
-void MapPorts(const std::map<int, QString>& ports) {
-    const std::unique_ptr<QSettings> settings = OpenConsoleSettings();
-    settings->remove("Ports");
-    for (const auto& [port, path] : ports) {
-        settings->setValue(QString("Ports/COM%1").arg(port), path);
-    }
-    settings->setValue("Ports/SystemPorts", false);
-}
 
 const Bytes kFrame{0x01, 0x03, 0x00, 0x28, 0x00, 0x01, 0x04, 0x02};
 const Bytes kReply{0x01, 0x03, 0x02, 0x00, 0xEB, 0xF8, 0x0B};
@@ -39,14 +29,7 @@ const Bytes kReply{0x01, 0x03, 0x02, 0x00, 0xEB, 0xF8, 0x0B};
 class TestPtyPort : public QObject {
     Q_OBJECT
 
-    QTemporaryDir config_;
-
 private slots:
-    void initTestCase() {
-        QVERIFY(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    }
-
     void openWriteAndReceive_data() {
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("stopBit");
@@ -63,7 +46,8 @@ private slots:
         QFETCH(speed_t, lineSpeed);
         PtyPair pty;
         QVERIFY(pty.ok());
-        MapPorts({{7, pty.slavePath}});
+        PortMapping ports;
+        ports.map(7, pty.slavePath);
         QtSerialDriver driver;
         const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
         cComm comm(driver);
@@ -100,7 +84,8 @@ private slots:
     void everyTableRateOpensOnAPseudoTerminal() {
         PtyPair pty;
         QVERIFY(pty.ok());
-        MapPorts({{1, pty.slavePath}});
+        PortMapping ports;
+        ports.map(1, pty.slavePath);
         QtSerialDriver driver;
         cComm comm(driver);
         for (const int rate : {50, 7200, 921600}) {
@@ -115,7 +100,8 @@ private slots:
     void otherEndVanishingWhileOpen() {
         PtyPair pty;
         QVERIFY(pty.ok());
-        MapPorts({{4, pty.slavePath}});
+        PortMapping ports;
+        ports.map(4, pty.slavePath);
         QtSerialDriver driver;
         const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
         cComm comm(driver);
@@ -149,7 +135,9 @@ private slots:
     void openFailures() {
         PtyPair pty;
         QVERIFY(pty.ok());
-        MapPorts({{2, pty.slavePath}, {3, config_.filePath("no-such-device")}});
+        PortMapping ports;
+        ports.map(2, pty.slavePath);
+        ports.map(3, ports.configHome() + "/no-such-device");
         QtSerialDriver driver;
         QtSerialDriver otherProgram;
         cComm comm(driver);
@@ -171,7 +159,10 @@ private slots:
         PtyPair first;
         PtyPair second;
         QVERIFY(first.ok() && second.ok());
-        MapPorts({{2, first.slavePath}, {5, second.slavePath}, {6, config_.filePath("gone")}});
+        PortMapping ports;
+        ports.map(2, first.slavePath);
+        ports.map(5, second.slavePath);
+        ports.map(6, ports.configHome() + "/gone");
         QtSerialDriver driver;
         cComm comm(driver);
         std::vector<std::int32_t> list;
@@ -187,7 +178,8 @@ private slots:
     void writeGivesUpAtItsTimeout() {
         PtyPair pty;
         QVERIFY(pty.ok());
-        MapPorts({{1, pty.slavePath}});
+        PortMapping ports;
+        ports.map(1, pty.slavePath);
         QtSerialDriver driver;
         QCOMPARE(driver.sio_open(1), int(SIO_OK));
         QCOMPARE(driver.sio_SetWriteTimeouts(1, 100), int(SIO_OK));

@@ -1,14 +1,10 @@
 #include "simprocess.h"
 
-#include <QSettings>
-
 #ifdef __linux__
 #include <sys/prctl.h>
 
 #include <csignal>
 #endif
-
-#include "settings.h"
 
 #ifndef KVT_SIM_PATH
 #error "KVT_SIM_PATH must name the simulator executable"
@@ -52,19 +48,6 @@ void SimProcess::stop(int signal) {
 
 QString SimProcess::log() {
     return QString::fromLocal8Bit(process_.readAllStandardError());
-}
-
-PortMapping::PortMapping() {
-    // The store's folder is fixed at its first use in a process; setPath moves it for good.
-    qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-    auto settings = OpenConsoleSettings();
-    settings->setValue(QStringLiteral("Ports/SystemPorts"), QStringLiteral("false"));
-}
-
-void PortMapping::map(int number, const QString& device) {
-    auto settings = OpenConsoleSettings();
-    settings->setValue(QStringLiteral("Ports/COM%1").arg(number), device);
 }
 
 }  // namespace kvt

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <csignal>
 
 namespace kvt {
@@ -29,18 +28,6 @@ public:
 private:
     QProcess process_;
     QString device_;
-};
-
-// Points the console's settings store at a folder of the test's own, with only the given
-// devices mapped as ports: COM<number> = device. Keeps the machine's serial devices out.
-class PortMapping {
-public:
-    PortMapping();
-    void map(int number, const QString& device);
-    QString configHome() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
 };
 
 }  // namespace kvt
