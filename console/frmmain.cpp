@@ -264,7 +264,7 @@ void frmMain::SetButtonState() {
     const bool open = oComm && oComm->PortOpen();
     ui->ComboPort->setEnabled(!open);
     ui->cmdOpenPort->setEnabled(!open);
-    ui->cmdClosePort->setEnabled(open);
+    ui->cmdClosePort->setEnabled(open && !lent_);
 }
 
 void frmMain::SetSearchEnabled(bool enabled) {
@@ -461,6 +461,71 @@ void frmMain::ParseResponse() {
                                  QString::fromStdString(ExceptionMeaning(decoded.exceptionCode))));
         }
     }
+}
+
+bool frmMain::PortOpen() const {
+    return oComm && oComm->PortOpen();
+}
+
+std::optional<frmMain::LineLease> frmMain::LendLine(const QString& why) {
+    if (lent_ || searching_ || !PortOpen()) {
+        return std::nullopt;
+    }
+    lent_ = true;
+    replyWatch_->stop();
+    Timer1->stop();
+    oComm->HoldLine(true);
+    SetRequestButtonsEnabled(false, why);
+    ui->cmdClosePort->setEnabled(false);
+    SetSearchEnabled(false);
+    LineLease lease;
+    lease.driver = services_.driver;
+    lease.port = oComm->PortNo();
+    lease.baud = BaudRateOfCode(oComm->BaudCode());
+    lease.station = ui->Slaveaddr->text();
+    return lease;
+}
+
+void frmMain::ReturnLine(bool portLost) {
+    if (!lent_) {
+        return;
+    }
+    lent_ = false;
+    SetRequestButtonsEnabled(true, QString());
+    const std::int32_t port = oComm->PortNo();
+    if (portLost && oComm->PortOpen()) {
+        oComm->CloseComm();
+        oComm_OnPortLost(port);
+        return;
+    }
+    // A loss found while letting go comes back through OnPortLost.
+    oComm->HoldLine(false);
+    SetButtonState();
+}
+
+void frmMain::SetRequestButtonsEnabled(bool enabled, const QString& why) {
+    for (const RequestButton& entry : RequestButtons()) {
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(entry.button))) {
+            button->setEnabled(enabled);
+            button->setToolTip(why);
+        }
+    }
+}
+
+QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
+                              const QKeySequence& shortcut) {
+    // The column between the channel group (ending at x 465) and the window's edge.
+    constexpr int kX = 472, kY = 144, kWidth = 85, kHeight = 41, kStep = 48;
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(objectName);
+    button->setGeometry(kX, kY + kStep * tools_++, kWidth, kHeight);
+    if (!shortcut.isEmpty()) {
+        button->setShortcut(shortcut);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            caption, shortcut.toString(QKeySequence::NativeText)));
+    }
+    button->show();
+    return button;
 }
 
 void frmMain::Command1_Click() {

@@ -7,12 +7,15 @@
 // decoded under whatever code is pending when it is taken. The auto-detection (detect/) borrows
 // the window's serial object and reply timer while CmdState is -1. Driver, clock, timers, message
 // boxes and settings come in through ConsoleServices, so tests run the window against a fake
-// driver in virtual time.
+// driver in virtual time. Other windows borrow the open line through LendLine/ReturnLine;
+// while it is lent this window sends nothing and its serial object reads nothing.
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "autocomm.h"
@@ -26,6 +29,7 @@ class frmMain;
 }
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace kvt {
 
@@ -44,6 +48,26 @@ public:
 
     // Starts a search for the module on every port and rate (the "自动查找" button).
     void Command1_Click();
+
+    // What a borrower needs to run its own exchanges on the open line.
+    struct LineLease {
+        SerialDriver* driver = nullptr;
+        int port = 0;
+        int baud = 0;         // bits per second of the open port
+        QString station;      // text of the station box at the moment of lending
+    };
+    // Lends the open line: none while the port is closed, a search runs or the line is lent
+    // already. Until ReturnLine the request buttons, the port panel and the search are disabled
+    // with `why` as the buttons' tooltip.
+    std::optional<LineLease> LendLine(const QString& why);
+    // portLost: the borrower saw the port go away; the window reports it as its own loss.
+    void ReturnLine(bool portLost = false);
+    bool LineLent() const { return lent_; }
+    bool PortOpen() const;
+
+    // A launcher for another window, stacked in the free column right of the channel group.
+    QPushButton* AddTool(const QString& objectName, const QString& caption,
+                         const QKeySequence& shortcut);
 
     std::int32_t CmdState() const { return cmdState_; }
     cComm& Comm() { return *oComm; }
@@ -71,6 +95,7 @@ private:
     void PrepareForReply(std::int32_t code);
     void ShowFrame(const QString& label, const Bytes& frame);
     void SetSearchEnabled(bool enabled);
+    void SetRequestButtonsEnabled(bool enabled, const QString& why);
     QLineEdit* TextBox(const std::string& name) const;
     QComboBox* List(const std::string& name) const;
 
@@ -89,6 +114,8 @@ private:
     // overflowed the receive buffer is reported once, with what it lost.
     std::int64_t droppedSeen_ = 0;
     bool loaded_ = false;
+    bool lent_ = false;
+    int tools_ = 0;
     std::uint16_t restartValue_ = kRestartConfirmValue;
 };
 

@@ -134,6 +134,7 @@ bool cComm::SetPortParams() {
 void cComm::CloseComm() {
     driver_.sio_close(portNo_);
     portOpen_ = false;
+    held_ = false;
 }
 
 bool cComm::SendData(const Bytes& arrData) {
@@ -154,7 +155,30 @@ bool cComm::SendData(const Bytes& arrData) {
     return true;
 }
 
+void cComm::HoldLine(bool held) {
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    if (held) {
+        DiscardInput();
+        return;
+    }
+    int n = 0;
+    do {
+        n = driver_.sio_read(portNo_, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
+    } while (n > 0);
+    DiscardInput();
+    if (n == SIO_LOST && portOpen_) {
+        CloseComm();
+        emit OnPortLost(portNo_);
+    }
+}
+
 void cComm::Poll() {
+    if (held_) {
+        return;
+    }
     const int n = driver_.sio_read(portNo_, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
     if (n > 0) {
         // A full buffer drops what does not fit, so that a chattering line cannot write past

@@ -71,6 +71,12 @@ public:
     std::int16_t StopBitsCode() const { return stopBitsCode_; }
     bool RecvIdle() const { return recvIdle_; }
 
+    // While held, the poll reads nothing: another reader owns the port's input. Letting go
+    // reads and drops whatever that reader left behind, so none of its traffic reaches this
+    // object's replies; a loss found then is raised as OnPortLost.
+    void HoldLine(bool held);
+    bool LineHeld() const { return held_; }
+
     // The poll; runs on every tick of the adopted timer.
     void Poll();
 
@@ -111,6 +117,7 @@ private:
     int lastOpenError_ = SIO_OK;
     int lastSendError_ = SIO_OK;
     std::int64_t dropped_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace kvt

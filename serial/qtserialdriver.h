@@ -44,6 +44,7 @@ public:
     int sio_GetWriteTimeouts(int port, int& totalMs) override;
     int sio_read(int port, char* buf, int len) override;
     int sio_write(int port, const char* buf, int len) override;
+    void sio_notify(int port, std::function<void()> notify) override;
 
 private:
     struct OpenPort {
@@ -59,11 +60,13 @@ private:
     static int Applied(OpenPort& open, bool ok);
     void MarkLost(int port, QSerialPort* serial);
     void DropLost(int port);
+    void Notify(int port);
 
     PortMap ports_;
     std::map<int, OpenPort> open_;
     std::set<int> lostToReport_;
     std::map<int, QByteArray> unread_;  // received before a loss, not yet read
+    std::map<int, std::function<void()>> notify_;
 };
 
 }  // namespace kvt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kvt {
 
@@ -66,6 +67,11 @@ public:
     // The count written within the write time-out (short when it ran out), or a negative
     // SioResult.
     virtual int sio_write(int port, const char* buf, int len) = 0;
+    // From now on `notify` runs whenever bytes arrive at the open port or the port goes away, so
+    // that a reader can take them with sio_read at once instead of polling. It runs on the
+    // driver's thread, outside the driver's own calls, except where a driver documents otherwise.
+    // An empty function, a close or another call for the port ends the previous one.
+    virtual void sio_notify(int port, std::function<void()> notify) = 0;
 };
 
 }  // namespace kvt

@@ -29,11 +29,34 @@ int FakeDriver::undelivered(int port) const {
     return it == pending_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+void FakeDriver::deliver(int port, const Bytes& bytes) {
+    pending_[port].push_back(bytes);
+    Notify(port);
+}
+
 void FakeDriver::losePort(int port) {
     if (open_.erase(port) != 0) {
         lost_.insert(port);
     }
     present_.erase(port);
+    Notify(port);
+}
+
+void FakeDriver::Notify(int port) {
+    const auto it = notify_.find(port);
+    if (it != notify_.end() && it->second) {
+        // A copy: the handler may end its own notification.
+        const std::function<void()> notify = it->second;
+        notify();
+    }
+}
+
+void FakeDriver::sio_notify(int port, std::function<void()> notify) {
+    if (notify) {
+        notify_[port] = std::move(notify);
+    } else {
+        notify_.erase(port);
+    }
 }
 
 std::optional<int> FakeDriver::Scripted(const QString& operation, int port) const {
@@ -78,6 +101,7 @@ int FakeDriver::sio_close(int port) {
     }
     lost_.erase(port);
     pending_.erase(port);
+    notify_.erase(port);
     const bool wasOpen = open_.erase(port) != 0;
     return scripted || wasOpen ? SIO_OK : SIO_NOTOPEN;
 }

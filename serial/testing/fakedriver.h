@@ -24,7 +24,8 @@
 //   line) and returns its size; 0 when nothing is queued. After losePort: the chunks queued
 //   before the loss, then SIO_LOST once.
 // - sio_write: records the bytes, passes them to the write handler and returns len.
-// - sio_close discards the port's undelivered chunks.
+// - sio_close discards the port's undelivered chunks and ends its notification.
+// - sio_notify is not recorded; deliver() and losePort() run the notify function synchronously.
 #pragma once
 
 #include <QString>
@@ -72,8 +73,9 @@ public:
 
     // --- what the hardware delivers -------------------------------------------------------
     // Queues a chunk of received bytes for `port`; one sio_read returns one chunk (an empty
-    // chunk makes one read return 0).
-    void deliver(int port, const Bytes& bytes) { pending_[port].push_back(bytes); }
+    // chunk makes one read return 0). Then runs the port's notify function at once, also from
+    // inside sio_write when a write handler delivers.
+    void deliver(int port, const Bytes& bytes);
     int undelivered(int port) const;
 
     // --- what the "hardware" was sent -----------------------------------------------------
@@ -112,6 +114,7 @@ public:
     int sio_GetWriteTimeouts(int port, int& totalMs) override;
     int sio_read(int port, char* buf, int len) override;
     int sio_write(int port, const char* buf, int len) override;
+    void sio_notify(int port, std::function<void()> notify) override;
 
 private:
     struct PortState {
@@ -127,6 +130,7 @@ private:
     // flowctrl, DTR and RTS: record, honour a scripted result, keep the mode in `state`.
     int SetLineState(const QString& operation, int port, int mode, int PortState::*state);
     void Record(const QString& operation, int port, const QString& args = QString());
+    void Notify(int port);
 
     QStringList calls_;
     std::set<int> present_;
@@ -137,6 +141,7 @@ private:
     std::map<int, std::vector<Bytes>> writes_;
     std::vector<int> timeoutsUsed_;
     std::function<void(int, const Bytes&)> writeHandler_;
+    std::map<int, std::function<void()>> notify_;
 };
 
 }  // namespace kvt
