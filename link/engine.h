@@ -91,7 +91,9 @@ public:
     ~LineEngine() override;
 
     // Queues a request frame given without its CRC (the engine adds it); `done` runs once
-    // with the result, from the engine's own event handling, never from inside Submit.
+    // with the result, from the engine's own event handling, never from inside Submit. The
+    // answer of a request that is not a read (03, 04) or a single write (05, 06) has no known
+    // length: it is waited for as for the longest frame, 256 bytes, and judged at the time-out.
     void Submit(const Bytes& requestWithoutCrc, Done done);
     void ReadRegisters(std::uint8_t station, std::uint16_t reg, std::uint16_t count, Done done);
     void WriteRegister(std::uint8_t station, std::uint16_t reg, std::uint16_t value, Done done);
