@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exchange engine's cycle rate "as fast as the line allows": the nine channels in one read
+// (request 8 bytes, answer 23), the next request as soon as an answer is in, over the Qt serial
+// driver against `kvt7418-sim --pace`, which sends its answers character by character at the
+// line's rate. Beside it, against the same simulator in the same run, mbpoll at its fastest
+// poll rate. The line limit is one request, one answer and the module's 3.5-character gap per
+// cycle, at 10 bits a character.
+//
+//   link_bench [seconds]     each measurement runs this long (default 10)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "benchrow.h"
+#include "engine.h"
+#include "global.h"
+#include "portmapping.h"
+#include "qtserialdriver.h"
+#include "registers.h"
+#include "simprocess.h"
+#include "values.h"
+
+namespace {
+
+using namespace kvt;
+
+constexpr int kPort = 1;
+constexpr int kLine8N1 = 3;
+constexpr double kCharsPerCycle = 8 + 23 + 3.5;
+constexpr int kBitsPerChar = 10;
+
+struct RateCase {
+    int baud;
+    double goal;  // of the line limit
+};
+const RateCase kCases[] = {{9600, 0.9}, {115200, 0.8}};
+
+QString Fixed(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+struct EngineFigures {
+    double cyclesPerSecond = 0;
+    std::int64_t failed = 0;
+    LinkStats stats;
+};
+
+// Cycles for `seconds`, counted from the first answer so that opening the port stays out.
+std::optional<EngineFigures> MeasureEngine(int baud, double seconds) {
+    QtSerialDriver driver;
+    if (driver.sio_open(kPort) != SIO_OK ||
+        driver.sio_ioctl(kPort, GetBaudCode(baud), kLine8N1) != SIO_OK) {
+        std::fprintf(stderr, "link_bench: the simulator's port did not open at %d baud\n", baud);
+        return std::nullopt;
+    }
+    EngineFigures figures;
+    {
+        LineEngine engine(driver, kPort, baud, SystemClock(), EventLoopTimers());
+        QElapsedTimer clock;
+        std::int64_t cycles = -1;  // the first answer starts the count
+        std::function<void(const ExchangeResult&)> next = [&](const ExchangeResult& r) {
+            if (!r.ok()) {
+                ++figures.failed;
+            } else if (++cycles == 0) {
+                clock.start();
+            }
+            if (cycles > 0 && clock.nsecsElapsed() >= seconds * 1e9) {
+                figures.cyclesPerSecond =
+                    static_cast<double>(cycles) / (clock.nsecsElapsed() / 1e9);
+                figures.stats = engine.Stats();
+                QCoreApplication::exit();
+                return;
+            }
+            engine.Submit(ReadRequest(1, reg::ChannelTemp, reg::ChannelCount), next);
+        };
+        engine.Submit(ReadRequest(1, reg::ChannelTemp, reg::ChannelCount), next);
+        QCoreApplication::exec();
+    }
+    driver.sio_close(kPort);
+    return figures;
+}
+
+// mbpoll polling the nine channels every 10 ms (its shortest rate) for `seconds`: the polls it
+// counts as received per second.
+std::optional<double> MeasureMbpoll(const QString& device, int baud, double seconds) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "link_bench: mbpoll is not installed (scripts/setup installs it)\n");
+        return std::nullopt;
+    }
+    QProcess mbpoll;
+    mbpoll.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    mbpoll.start(program, {"-m",
+                           "rtu",
+                           "-a",
+                           "1",
+                           "-0",
+                           "-r",
+                           QString::number(reg::ChannelTemp),
+                           "-c",
+                           QString::number(reg::ChannelCount),
+                           "-t",
+                           "4",
+                           "-b",
+                           QString::number(baud),
+                           "-P",
+                           "none",
+                           "-l",
+                           "10",
+                           "-o",
+                           "1",
+                           device});
+    if (!mbpoll.waitForStarted(5000)) {
+        return std::nullopt;
+    }
+    // Counted from its first poll, as the engine's.
+    QByteArray out;
+    while (!out.contains("-- Polling") && mbpoll.waitForReadyRead(5000)) {
+        out += mbpoll.readAll();
+    }
+    const qint64 startNs = clock.nsecsElapsed();
+    QTimer::singleShot(static_cast<int>(seconds * 1000),
+                       [&] { ::kill(static_cast<pid_t>(mbpoll.processId()), SIGINT); });
+    while (mbpoll.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        out += mbpoll.readAll();
+    }
+    out += mbpoll.readAll();
+    const double elapsed = (clock.nsecsElapsed() - startNs) / 1e9;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) received")).match(QString::fromUtf8(out));
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "link_bench: no statistics from mbpoll:\n%s\n", out.constData());
+        return std::nullopt;
+    }
+    return m.captured(1).toDouble() / elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(QByteArray(argv[1]).toDouble(), 1.0) : 10.0;
+    InitCommTables();
+    PortMapping mapping;
+    std::printf(
+        "Cycle rate: nine channels per read, the next request as soon as the answer is in, "
+        "against kvt7418-sim --pace; then mbpoll -l 10 against the same simulator. %.0f s "
+        "each.\n",
+        seconds);
+    bool ok = true;
+    for (const RateCase& c : kCases) {
+        SimProcess sim;
+        if (!sim.start({"--pace", "--no-drift", "--baud", QString::number(c.baud)})) {
+            std::fprintf(stderr, "link_bench: the simulator did not start\n");
+            return 1;
+        }
+        mapping.map(kPort, sim.device());
+        const double limit = c.baud / (kCharsPerCycle * kBitsPerChar);
+        const std::optional<EngineFigures> engine = MeasureEngine(c.baud, seconds);
+        const std::optional<double> mbpoll = MeasureMbpoll(sim.device(), c.baud, seconds);
+        if (!engine) {
+            ok = false;
+            continue;
+        }
+        const double ratio = engine->cyclesPerSecond / limit;
+        const LinkStats& s = engine->stats;
+        std::printf(
+            "  %d baud: %.1f cycles/s (%.3f of the line limit %.1f/s), %lld failed; turnaround "
+            "min %d, median %d, p99 %d ms; mbpoll %s polls/s\n",
+            c.baud, engine->cyclesPerSecond, ratio, limit, static_cast<long long>(engine->failed),
+            s.turnaroundMin, s.turnaroundMedian, s.turnaroundP99,
+            mbpoll ? qPrintable(Fixed(*mbpoll, 1)) : "-");
+        const bool ahead = !mbpoll || engine->cyclesPerSecond > *mbpoll;
+        bench::PrintRow(
+            QStringLiteral("Cycle rate, nine channels (8 + 23 bytes), %1 baud, as fast as the "
+                           "line allows")
+                .arg(c.baud),
+            QStringLiteral("%1 cycles/s (%2 × line limit); turnaround median %3 ms, p99 %4 ms")
+                .arg(Fixed(engine->cyclesPerSecond, 1), Fixed(ratio, 3))
+                .arg(s.turnaroundMedian)
+                .arg(s.turnaroundP99),
+            QStringLiteral("line limit %1/s; mbpoll -l 10: %2")
+                .arg(Fixed(limit, 1), mbpoll ? QStringLiteral("%1 polls/s").arg(Fixed(*mbpoll, 1))
+                                             : QStringLiteral("not measured")),
+            QStringLiteral("≥ %1 × line limit, ahead of mbpoll").arg(Fixed(c.goal, 1)),
+            ratio >= c.goal && ahead && engine->failed == 0);
+    }
+    return ok ? 0 : 1;
+}
