@@ -44,6 +44,8 @@ public:
     int sio_GetWriteTimeouts(int port, int& totalMs) override;
     int sio_read(int port, char* buf, int len) override;
     int sio_write(int port, const char* buf, int len) override;
+    // Runs on readyRead and once more when a lost port is closed; also from inside sio_write,
+    // whose wait for the bytes to go out lets QSerialPort take in and announce received bytes.
     void sio_notify(int port, std::function<void()> notify) override;
 
 private:

@@ -15,10 +15,6 @@ namespace kvt::sim {
 constexpr std::array<int, 12> kBaudRates = {300,   600,   1200,  2400,  4800,  9600,
                                             19200, 38400, 43000, 56000, 57600, 115200};
 
-// Names of the input types, in the order of kInputTypeCodes.
-constexpr std::array<const char*, kInputTypeCount> kInputTypeNames = {
-    "PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N"};
-
 // Modbus exception codes.
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
+
+#include "values.h"
 
 namespace kvt::sim {
 
@@ -122,11 +125,9 @@ bool ParseTenths(const std::string& text, std::int16_t& out) {
 }
 
 bool ParseInputType(const std::string& text, std::uint8_t& out) {
-    for (int i = 0; i < kInputTypeCount; ++i) {
-        if (text == kInputTypeNames[i]) {
-            out = kInputTypeCodes[i];
-            return true;
-        }
+    if (const std::optional<std::uint8_t> named = InputTypeCode(text)) {
+        out = *named;
+        return true;
     }
     long code = 0;
     if (!ParseLong(text, 0, 255, code)) {
