@@ -233,6 +233,9 @@ void LineEngine::OnTimer() {
     if (state_ == State::Quiet) {
         state_ = State::Idle;
         StartNext();
+        if (!Busy()) {
+            emit Quiet();  // last: a handler may delete the engine
+        }
         return;
     }
     if (state_ != State::Waiting) {

@@ -17,6 +17,10 @@
 // dropped without their callbacks). After a Cancel of the exchange in flight the line stays quiet
 // until that exchange's time-out would have ended, so that its late answer is discarded as stale
 // input instead of being taken for the next request's.
+//
+// Giving the line back: Cancel, and once Busy() is false (at once, or at Quiet()) delete the
+// engine and return the line; none of the engine's traffic can then reach the next reader. The
+// driver reports a lost port only once, to the engine: tell the lender (LineLost()).
 #pragma once
 
 #include <QObject>
@@ -84,8 +88,10 @@ public:
     static constexpr int kDefaultMarginMs = 100;
 
     // Takes over `port` of `driver`, which must be open at `baud` bits per second (the rate
-    // sizes the time-out; 0 or less counts as a fast line). The driver, clock and timers must
-    // outlive the engine. The destructor ends the notification; it never closes the port.
+    // sizes the time-out; 0 or less counts as a fast line), with the write time-out of a frame at
+    // that rate. The driver, clock and timers must outlive the engine. The destructor ends the
+    // notification and puts the lender's write time-out back; it never closes the port. What is
+    // in flight, queued or not yet handed out then ends without a callback.
     LineEngine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers,
                QObject* parent = nullptr);
     ~LineEngine() override;
@@ -126,6 +132,8 @@ signals:
     void Finished(const kvt::ExchangeResult& result);
     // The port went away; raised once. Every queued exchange ends with PortLost.
     void PortLost();
+    // The quiet time after a Cancel is over and nothing is queued: the line may be given back.
+    void Quiet();
 
 private:
     enum class State {

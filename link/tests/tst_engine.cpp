@@ -329,11 +329,13 @@ private slots:
     void cancelEndsAllAndKeepsTheLineQuiet() {
         Rig rig;
         QSignalSpy finished(rig.engine.get(), &LineEngine::Finished);
+        QSignalSpy quiet(rig.engine.get(), &LineEngine::Quiet);
         rig.submit(kReadNine);
         rig.submit(kReadCh1);
         rig.time.advance(40);
         rig.deliver("01 03 12");
         rig.engine->Cancel();
+        QVERIFY(rig.engine->Busy());
         QVERIFY(rig.results.empty());  // not from inside Cancel
         rig.time.advance(1);
         QCOMPARE(rig.results.size(), std::size_t(2));
@@ -358,6 +360,17 @@ private slots:
         QCOMPARE(rig.results[2].status, ExchangeStatus::Ok);
         QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(23));
         QCOMPARE(rig.engine->Stats().answers, std::int64_t(1));
+        QCOMPARE(quiet.count(), 0);  // the next request went out instead
+        // Nothing queued: the end of the quiet time says the line may be given back.
+        rig.submit(kReadNine);
+        rig.time.advance(10);
+        rig.engine->Cancel();
+        rig.time.advance(kNineTimeoutMs - 10 - 1);
+        QVERIFY(rig.engine->Busy());
+        QCOMPARE(quiet.count(), 0);
+        rig.time.advance(1);
+        QVERIFY(!rig.engine->Busy());
+        QCOMPARE(quiet.count(), 1);
     }
 
     void callbacksNeverRunInsideSubmit() {
