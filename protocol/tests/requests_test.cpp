@@ -179,8 +179,8 @@ TEST(ParseStation, WholeNumbersOfThirtyTwoBits) {
 
 TEST(ModuleBaud, CodeAndRateBothWays) {
     const std::pair<int, std::int32_t> cases[] = {
-        {0, 300},    {1, 600},    {2, 1200},   {3, 2400},   {4, 4800},   {5, 9600},
-        {6, 19200},  {7, 38400},  {8, 43000},  {9, 56000},  {10, 57600}, {11, 115200},
+        {0, 300},   {1, 600},   {2, 1200},  {3, 2400},  {4, 4800},   {5, 9600},
+        {6, 19200}, {7, 38400}, {8, 43000}, {9, 56000}, {10, 57600}, {11, 115200},
     };
     for (const auto& [code, rate] : cases) {
         EXPECT_EQ(ModuleBaudRate(code), rate) << code;
