@@ -397,7 +397,7 @@ int Main(int argc, char** argv) {
 
     Pty pty;
     std::string error;
-    const int baud = kBaudRates.at(config.module.baudCode);
+    const int baud = kModuleBaudRates.at(config.module.baudCode);
     if (!pty.Open(baud, error) ||
         (!config.link.empty() && !MakeLink(config.link, pty.path(), error))) {
         std::fprintf(stderr, "kvt7418-sim: %s\n", error.c_str());

@@ -11,9 +11,6 @@
 
 namespace kvt::sim {
 
-// Bits per second of each module baud code; codes 8 and 9 are rates a PC port cannot take.
-constexpr std::array<int, 12> kBaudRates = {300,   600,   1200,  2400,  4800,  9600,
-                                            19200, 38400, 43000, 56000, 57600, 115200};
 
 // Modbus exception codes.
 constexpr std::uint8_t kIllegalFunction = 0x01;

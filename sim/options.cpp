@@ -269,8 +269,8 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
         return true;
     }
     if (name == "baud") {
-        for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-            if (arg == std::to_string(kBaudRates[i])) {
+        for (std::size_t i = 0; i < kModuleBaudRates.size(); ++i) {
+            if (arg == std::to_string(kModuleBaudRates[i])) {
                 c.module.baudCode = static_cast<std::uint16_t>(i);
                 return true;
             }
@@ -278,7 +278,7 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
         return false;
     }
     if (name == "baud-code") {
-        return code(static_cast<long>(kBaudRates.size()) - 1, c.module.baudCode);
+        return code(static_cast<long>(kModuleBaudRates.size()) - 1, c.module.baudCode);
     }
     if (name == "stop-code") {
         return code(2, c.module.stopCode);

@@ -12,6 +12,7 @@
 #include "fakedriver.h"
 #include "fuzzapp.h"
 #include "fuzzinput.h"
+#include "registers.h"
 #include "virtualtime.h"
 
 namespace {
@@ -20,7 +21,6 @@ using namespace kvt;
 
 constexpr int kPort = 3;
 constexpr std::int32_t kSilenceMs = 100;
-const int kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
 
 // The bytes the object has been handed and not yet given out, as its documented behaviour
 // says: in order of arrival, at most the data buffer's size, the excess dropped.
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 rig.comm.CloseComm();
                 break;
             case 6: {
-                const int rate = kRates[input.byte() % std::size(kRates)];
+                const int rate = kModuleBaudRates[input.byte() % kModuleBaudRates.size()];
                 const std::uint8_t line = input.byte();
                 rig.Open(rate, line & 3, line >> 2 & 3);
                 break;
