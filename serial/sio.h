@@ -1,5 +1,6 @@
 // The serial driver seam: ports addressed by number (1 = COM1), every call returns at once
-// except sio_write, which waits at most the write time-out.
+// except sio_write, which waits at most the write time-out, and sio_open of a port on a serial
+// device server, which waits at most the connect time-out.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ enum SioResult : int {
     SIO_LOST = -6,         // the device went away while open; reported once, then SIO_NOTOPEN
     SIO_FAILED = -7,       // any other failure
     SIO_TIMEOUT = -8,      // a write did not finish within its time-out
+    SIO_REFUSED = -9,      // a serial device server refused the connection
+    SIO_UNREACHABLE = -10, // a serial device server's host is unknown, unreachable or silent
+    SIO_BADADDRESS = -11,  // the port's server address is malformed
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "portdriver.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "settings.h"
+
+namespace kvt {
+
+namespace {
+
+const char kContext[] = "kvt::PortDriver";
+const char kConnectTimeoutKey[] = "Ports/ConnectTimeoutMs";
+constexpr int kMinConnectTimeoutMs = 100;
+constexpr int kMaxConnectTimeoutMs = 60000;
+
+QString Canonical(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+}  // namespace
+
+int ConnectTimeoutMs(QSettings& settings) {
+    bool ok = false;
+    const int ms = settings.value(kConnectTimeoutKey).toString().trimmed().toInt(&ok);
+    return ok && ms >= kMinConnectTimeoutMs && ms <= kMaxConnectTimeoutMs
+               ? ms
+               : TcpDriver::kDefaultConnectTimeoutMs;
+}
+
+QString ServerOpenFailureReason(int sioError) {
+    switch (sioError) {
+        case SIO_REFUSED:
+            return QCoreApplication::translate(kContext, "串口服务器拒绝连接");
+        case SIO_UNREACHABLE:
+            return QCoreApplication::translate(
+                kContext, "无法连接串口服务器 (主机名无法解析、主机不可达或连接超时)");
+        case SIO_BADADDRESS:
+            return QCoreApplication::translate(
+                kContext, "串口服务器地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机:端口)");
+        default:
+            return QString();
+    }
+}
+
+QString PortTextProblem(PortTextStatus status) {
+    switch (status) {
+        case PortTextStatus::Ok:
+            return QString();
+        case PortTextStatus::BadScheme:
+            return QCoreApplication::translate(kContext, "只支持 tcp:// 和 modbus-tcp://");
+        case PortTextStatus::NoHost:
+            return QCoreApplication::translate(kContext, "缺少主机名或 IP 地址");
+        case PortTextStatus::BadHost:
+            return QCoreApplication::translate(kContext,
+                                               "主机名或 IP 地址无效 (IPv6 地址写在方括号内)");
+        case PortTextStatus::NoPort:
+            return QCoreApplication::translate(kContext, "缺少端口号");
+        case PortTextStatus::BadPort:
+            return QCoreApplication::translate(kContext, "端口号应为 1~65535");
+        case PortTextStatus::Trailing:
+            return QCoreApplication::translate(kContext, "端口号之后不能有其他字符");
+    }
+    return QString();
+}
+
+PortDriver::PortDriver(QObject* parent) : QObject(parent), serial_(PortMap()), tcp_() {
+    Rescan();
+}
+
+void PortDriver::Rescan() {
+    // Enumerated whether or not the system's devices take numbers: the adapters behind entries
+    // are described too.
+    adapters_.clear();
+    QStringList devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        devices << info.systemLocation();
+        adapters_[Canonical(info.systemLocation())] = info;
+    }
+    auto settings = OpenConsoleSettings();
+    map_ = PortMap::FromSettings(*settings, [&devices] { return devices; });
+    tcp_.SetConnectTimeout(ConnectTimeoutMs(*settings));
+
+    targets_.clear();
+    std::map<int, QString> serialEntries;
+    for (const auto& [port, text] : map_.devices()) {
+        const PortTarget target = ParsePortText(text.toStdString());
+        if (target.tcp() || target.status != PortTextStatus::Ok) {
+            targets_[port] = target;
+        } else {
+            serialEntries[port] = text;
+        }
+    }
+    tcp_.SetTargets(targets_);
+    serial_.SetPorts(PortMap::Build(serialEntries, {}));
+}
+
+QString PortDriver::Describe(int port) const {
+    const auto target = targets_.find(port);
+    if (target != targets_.end()) {
+        const PortTarget& t = target->second;
+        if (t.status != PortTextStatus::Ok) {
+            return tr("%1\n端口地址无效: %2").arg(map_.device(port), PortTextProblem(t.status));
+        }
+        return QStringLiteral("%1\n%2").arg(
+            QString::fromStdString(PortUrl(t)),
+            t.kind == PortKind::ModbusTcp ? tr("Modbus TCP 网关") : tr("串口服务器 (TCP 透传)"));
+    }
+    const QString device = map_.device(port);
+    if (device.isEmpty()) {
+        return QString();
+    }
+    QStringList lines{device};
+    const auto adapter = adapters_.find(Canonical(device));
+    if (adapter != adapters_.end()) {
+        const QSerialPortInfo& info = adapter->second;
+        if (!info.description().isEmpty()) {
+            lines << info.description();
+        }
+        if (!info.manufacturer().isEmpty()) {
+            lines << tr("制造商: %1").arg(info.manufacturer());
+        }
+        if (!info.serialNumber().isEmpty()) {
+            lines << tr("序列号: %1").arg(info.serialNumber());
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+SerialDriver& PortDriver::For(int port) {
+    if (serialOpen_.count(port) != 0) {
+        return serial_;
+    }
+    if (tcp_.Holds(port) || tcp_.HasTarget(port)) {
+        return tcp_;
+    }
+    return serial_;
+}
+
+int PortDriver::sio_open(int port) {
+    SerialDriver& driver = For(port);
+    const int result = driver.sio_open(port);
+    if (result == SIO_OK && &driver == &serial_) {
+        serialOpen_.insert(port);
+    }
+    return result;
+}
+
+int PortDriver::sio_close(int port) {
+    serialOpen_.erase(port);
+    const int tcp = tcp_.sio_close(port);
+    const int serial = serial_.sio_close(port);
+    return tcp == SIO_OK || serial == SIO_OK ? SIO_OK : SIO_NOTOPEN;
+}
+
+int PortDriver::sio_ioctl(int port, int baud, int mode) {
+    return For(port).sio_ioctl(port, baud, mode);
+}
+
+int PortDriver::sio_flowctrl(int port, int mode) {
+    return For(port).sio_flowctrl(port, mode);
+}
+
+int PortDriver::sio_DTR(int port, int mode) {
+    return For(port).sio_DTR(port, mode);
+}
+
+int PortDriver::sio_RTS(int port, int mode) {
+    return For(port).sio_RTS(port, mode);
+}
+
+int PortDriver::sio_getbaud(int port) {
+    return For(port).sio_getbaud(port);
+}
+
+int PortDriver::sio_SetWriteTimeouts(int port, int totalMs) {
+    return For(port).sio_SetWriteTimeouts(port, totalMs);
+}
+
+int PortDriver::sio_GetWriteTimeouts(int port, int& totalMs) {
+    return For(port).sio_GetWriteTimeouts(port, totalMs);
+}
+
+int PortDriver::sio_read(int port, char* buf, int len) {
+    return For(port).sio_read(port, buf, len);
+}
+
+int PortDriver::sio_write(int port, const char* buf, int len) {
+    return For(port).sio_write(port, buf, len);
+}
+
+void PortDriver::sio_notify(int port, std::function<void()> notify) {
+    For(port).sio_notify(port, std::move(notify));
+}
+
+}  // namespace kvt
