@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "autocomm.h"
 #include "ccomm.h"
@@ -84,6 +85,10 @@ private:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
     void Command23_Click();
+    // "刷新串口": reads the port map again and lists the ports that open, keeping the chosen port
+    // number where it is still listed. Only while the port is closed and no search runs.
+    void RescanPorts();
+    void ListPorts(const std::vector<std::int32_t>& ports, std::int32_t count);
     void Request_Click(const RequestButton& entry);
     void SendCommand(const std::string& text, int replyBytes);
     void oComm_OnComm();

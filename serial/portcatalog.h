@@ -5,7 +5,15 @@
 
 #include <QString>
 
+#include "porttext.h"
+
 namespace kvt {
+
+// Why a port on a serial device server did not open, for the open-failure line; empty for a
+// result that is not about a server.
+QString ServerOpenFailureReason(int sioError);
+// Why a port entry's server address is malformed.
+QString PortTextProblem(PortTextStatus status);
 
 class PortCatalog {
 public:

@@ -21,12 +21,6 @@ namespace kvt {
 // else TcpDriver::kDefaultConnectTimeoutMs.
 int ConnectTimeoutMs(QSettings& settings);
 
-// Why a port on a serial device server did not open, for the open-failure line; empty for a
-// result that is not about a server.
-QString ServerOpenFailureReason(int sioError);
-// Why a port entry's server address is malformed.
-QString PortTextProblem(PortTextStatus status);
-
 class PortDriver : public QObject, public SerialDriver, public PortCatalog {
     Q_OBJECT
 public:

@@ -1,11 +1,13 @@
-// The console over the real serial driver against the simulated module on a pseudo-terminal:
-// every button once, as a technician would press them.
+// The console over the program's driver against the simulated module: every button once, as a
+// technician would press them, on the pseudo-terminal itself and through a serial device server
+// on loopback, raw TCP and Modbus TCP.
 #include <QtTest>
 
 #include "consolefixture.h"
 #include "portmapping.h"
-#include "qtserialdriver.h"
+#include "portdriver.h"
 #include "simprocess.h"
+#include "tcpfront.h"
 
 namespace kvt {
 
@@ -13,23 +15,22 @@ class ConsoleE2ETest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void everyButtonAgainstTheModule_data();
     void everyButtonAgainstTheModule();
-    void cleanupTestCase();
 
 private:
     std::unique_ptr<PortMapping> mapping_;
-    SimProcess sim_;
 };
 
 void ConsoleE2ETest::initTestCase() {
     mapping_ = std::make_unique<PortMapping>();
-    QVERIFY(sim_.start({"--no-drift", "--id", "4660", "--faulty", "9", "--offset", "3=1.5",
-                        "--input-type", "3=K", "--restart-ms", "300"}));
-    mapping_->map(1, sim_.device());
 }
 
-void ConsoleE2ETest::cleanupTestCase() {
-    sim_.stop();
+void ConsoleE2ETest::everyButtonAgainstTheModule_data() {
+    QTest::addColumn<int>("server");  // -1: none, else a TcpFront::Mode
+    QTest::newRow("pseudo-terminal") << -1;
+    QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+    QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
 }
 
 struct Step {
@@ -43,7 +44,19 @@ struct Step {
 };
 
 void ConsoleE2ETest::everyButtonAgainstTheModule() {
-    QtSerialDriver driver;
+    QFETCH(int, server);
+    // A fresh module for each way in: the steps change its settings.
+    SimProcess sim;
+    QVERIFY(sim.start({"--no-drift", "--id", "4660", "--faulty", "9", "--offset", "3=1.5",
+                       "--input-type", "3=K", "--restart-ms", "300"}));
+    TcpFront front;
+    if (server < 0) {
+        mapping_->map(1, sim.device());
+    } else {
+        QVERIFY(front.start(sim.device(), TcpFront::Mode(server)));
+        mapping_->map(1, front.url());
+    }
+    PortDriver driver;
     RecordingSink sink;
     frmMain window(EventLoopServices(driver, sink));
     window.show();
