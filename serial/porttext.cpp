@@ -163,6 +163,11 @@ PortTarget ParsePortText(const std::string& text) {
         }
     } else {
         const std::size_t colon = rest.find(':');
+        if (colon != std::string::npos && rest.find(':', colon + 1) != std::string::npos) {
+            // An IPv6 address without its brackets.
+            target.status = PortTextStatus::BadHost;
+            return target;
+        }
         host = rest.substr(0, colon);
         afterHost = colon == std::string::npos ? std::string() : rest.substr(colon);
         if (host.empty()) {

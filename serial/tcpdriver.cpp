@@ -56,21 +56,36 @@ void TcpDriver::SetTargets(std::map<int, PortTarget> targets) {
     targets_ = std::move(targets);
 }
 
-TcpDriver::OpenPort* TcpDriver::Usable(int port) {
+TcpDriver::OpenPort* TcpDriver::Ready(int port, int& why) {
     const auto it = open_.find(port);
-    return it == open_.end() || !it->second.socket ? nullptr : &it->second;
+    if (it == open_.end() || it->second.state == OpenPort::State::Lost) {
+        why = SIO_NOTOPEN;
+        return nullptr;
+    }
+    if (it->second.state == OpenPort::State::Unconnected) {
+        why = Connect(port, it->second);
+        if (why != SIO_OK) {
+            open_.erase(it);
+            return nullptr;
+        }
+    }
+    return &it->second;
 }
 
 int TcpDriver::sio_open(int port) {
-    const InCall call(calling_);
     if (open_.count(port) != 0) {
         return SIO_BUSY;
     }
-    const auto target = targets_.find(port);
-    if (target == targets_.end()) {
+    if (targets_.count(port) == 0) {
         return SIO_NODEVICE;
     }
-    if (target->second.status != PortTextStatus::Ok) {
+    open_[port];
+    return SIO_OK;
+}
+
+int TcpDriver::Connect(int port, OpenPort& open) {
+    const PortTarget& target = targets_.at(port);
+    if (target.status != PortTextStatus::Ok) {
         return SIO_BADADDRESS;
     }
     auto socket = std::make_unique<QTcpSocket>();
@@ -78,7 +93,7 @@ int TcpDriver::sio_open(int port) {
     // reroute the line.
     socket->setProxy(QNetworkProxy::NoProxy);
     socket->setReadBufferSize(kReadBufferBytes);
-    socket->connectToHost(QString::fromStdString(target->second.host), target->second.port);
+    socket->connectToHost(QString::fromStdString(target.host), target.port);
     if (!socket->waitForConnected(connectTimeoutMs_)) {
         const int failure = ConnectFailure(socket->error());
         socket->abort();
@@ -90,17 +105,17 @@ int TcpDriver::sio_open(int port) {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     QTcpSocket* raw = socket.get();
     connect(raw, &QTcpSocket::readyRead, this, [this, port, raw] {
-        OpenPort* open = Usable(port);
-        if (open && open->socket.get() == raw) {
-            Pull(*open);
+        const auto it = open_.find(port);
+        if (it != open_.end() && it->second.socket.get() == raw) {
+            Pull(it->second);
             Notify(port);
         }
     });
     connect(raw, &QTcpSocket::disconnected, this, [this, port, raw] { MarkLost(port, raw); });
     connect(raw, &QTcpSocket::errorOccurred, this, [this, port, raw] { MarkLost(port, raw); });
-    OpenPort& open = open_[port];
     open.socket = std::move(socket);
-    open.modbus = target->second.kind == PortKind::ModbusTcp;
+    open.state = OpenPort::State::Connected;
+    open.modbus = target.kind == PortKind::ModbusTcp;
     return SIO_OK;
 }
 
@@ -139,6 +154,7 @@ void TcpDriver::MarkLost(int port, QTcpSocket* socket) {
     Pull(it->second);
     socket->disconnect(this);
     it->second.socket.release()->deleteLater();
+    it->second.state = OpenPort::State::Lost;
     it->second.stream.clear();
     Notify(port);
 }
@@ -171,8 +187,8 @@ int TcpDriver::sio_close(int port) {
     if (it == open_.end()) {
         return SIO_NOTOPEN;
     }
-    const bool wasOpen = it->second.socket != nullptr;
-    if (wasOpen) {
+    const bool wasOpen = it->second.state != OpenPort::State::Lost;
+    if (it->second.socket) {
         it->second.socket->disconnect(this);
         it->second.socket->abort();
     }
@@ -181,9 +197,11 @@ int TcpDriver::sio_close(int port) {
 }
 
 int TcpDriver::sio_ioctl(int port, int baud, int mode) {
-    OpenPort* open = Usable(port);
+    const InCall call(calling_);
+    int why = SIO_OK;
+    OpenPort* open = Ready(port, why);
     if (!open) {
-        return SIO_NOTOPEN;
+        return why;
     }
     const std::int32_t rate = BaudRateOfCode(baud);
     if (rate < 0 || !KnownLineMode(mode)) {
@@ -195,38 +213,50 @@ int TcpDriver::sio_ioctl(int port, int baud, int mode) {
 }
 
 int TcpDriver::sio_flowctrl(int port, int mode) {
-    if (!Usable(port)) {
-        return SIO_NOTOPEN;
+    const InCall call(calling_);
+    int why = SIO_OK;
+    if (!Ready(port, why)) {
+        return why;
     }
     return KnownFlowMode(mode) ? SIO_OK : SIO_UNSUPPORTED;
 }
 
 int TcpDriver::sio_DTR(int port, int) {
-    return Usable(port) ? SIO_OK : SIO_NOTOPEN;
+    const InCall call(calling_);
+    int why = SIO_OK;
+    return Ready(port, why) ? SIO_OK : why;
 }
 
 int TcpDriver::sio_RTS(int port, int) {
-    return Usable(port) ? SIO_OK : SIO_NOTOPEN;
+    const InCall call(calling_);
+    int why = SIO_OK;
+    return Ready(port, why) ? SIO_OK : why;
 }
 
 int TcpDriver::sio_getbaud(int port) {
-    const OpenPort* open = Usable(port);
-    return open ? open->baud : SIO_NOTOPEN;
+    const InCall call(calling_);
+    int why = SIO_OK;
+    const OpenPort* open = Ready(port, why);
+    return open ? open->baud : why;
 }
 
 int TcpDriver::sio_SetWriteTimeouts(int port, int totalMs) {
-    OpenPort* open = Usable(port);
+    const InCall call(calling_);
+    int why = SIO_OK;
+    OpenPort* open = Ready(port, why);
     if (!open) {
-        return SIO_NOTOPEN;
+        return why;
     }
     open->writeTimeoutMs = std::max(totalMs, 0);
     return SIO_OK;
 }
 
 int TcpDriver::sio_GetWriteTimeouts(int port, int& totalMs) {
-    const OpenPort* open = Usable(port);
+    const InCall call(calling_);
+    int why = SIO_OK;
+    const OpenPort* open = Ready(port, why);
     if (!open) {
-        return SIO_NOTOPEN;
+        return why;
     }
     totalMs = open->writeTimeoutMs;
     return SIO_OK;
@@ -235,14 +265,15 @@ int TcpDriver::sio_GetWriteTimeouts(int port, int& totalMs) {
 int TcpDriver::sio_read(int port, char* buf, int len) {
     const InCall call(calling_);
     const auto it = open_.find(port);
-    if (it == open_.end()) {
-        return SIO_NOTOPEN;
+    if (it != open_.end() && it->second.state == OpenPort::State::Lost) {
+        if (it->second.in.isEmpty()) {
+            open_.erase(it);
+            return SIO_LOST;
+        }
+    } else if (int why = SIO_OK; !Ready(port, why)) {
+        return why;
     }
-    OpenPort& open = it->second;
-    if (open.in.isEmpty() && !open.socket) {
-        open_.erase(it);
-        return SIO_LOST;
-    }
+    OpenPort& open = open_.at(port);
     const int n = std::min(len, static_cast<int>(open.in.size()));
     std::memcpy(buf, open.in.constData(), static_cast<size_t>(n));
     open.in.remove(0, n);
@@ -256,13 +287,15 @@ int TcpDriver::sio_read(int port, char* buf, int len) {
 int TcpDriver::sio_write(int port, const char* buf, int len) {
     const InCall call(calling_);
     const auto it = open_.find(port);
-    if (it == open_.end()) {
-        return SIO_NOTOPEN;
-    }
-    OpenPort& open = it->second;
-    if (!open.socket) {
+    if (it != open_.end() && it->second.state == OpenPort::State::Lost) {
         return SIO_LOST;
     }
+    int why = SIO_OK;
+    OpenPort* ready = Ready(port, why);
+    if (!ready) {
+        return why;
+    }
+    OpenPort& open = *ready;
     QByteArray out(buf, len);
     if (open.modbus) {
         const MbapWrap wrap = WrapRtuFrame(Bytes(buf, buf + len), ++open.transaction);

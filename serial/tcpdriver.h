@@ -36,12 +36,15 @@ public:
     // they fail to open with SIO_BADADDRESS). Open ports stay open.
     void SetTargets(std::map<int, PortTarget> targets);
     bool HasTarget(int port) const { return targets_.count(port) != 0; }
-    // Open, or lost and the loss not yet read.
+    // Open (connected or not yet), or lost and the loss not yet read.
     bool Holds(int port) const { return open_.count(port) != 0; }
     void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
 
-    // Connects within the connect time-out: SIO_REFUSED, SIO_UNREACHABLE (unknown host, no route,
-    // time-out), SIO_BADADDRESS or SIO_NODEVICE (no target) when it does not.
+    // SIO_OK for any port with a target, at once: the connection is made by the first call that
+    // needs it (any but sio_close and sio_notify), which waits at most the connect time-out. When
+    // it cannot connect, that call returns SIO_REFUSED, SIO_UNREACHABLE (unknown host, no route,
+    // time-out) or SIO_BADADDRESS (a malformed address), and the port is closed. So listing the
+    // ports costs no network traffic, and an open's failure comes with the first setting.
     int sio_open(int port) override;
     int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
@@ -59,7 +62,8 @@ public:
 
 private:
     struct OpenPort {
-        std::unique_ptr<QTcpSocket> socket;  // none once lost
+        enum class State { Unconnected, Connected, Lost } state = State::Unconnected;
+        std::unique_ptr<QTcpSocket> socket;  // while connected
         bool modbus = false;
         int baud = 9600;
         int writeTimeoutMs = kDefaultWriteTimeoutMs;
@@ -69,7 +73,10 @@ private:
         QByteArray in;                          // RTU bytes for sio_read
     };
 
-    OpenPort* Usable(int port);
+    // The connected port of a number, connecting it first when it is open but not yet connected;
+    // nullptr with the reason in `why` otherwise.
+    OpenPort* Ready(int port, int& why);
+    int Connect(int port, OpenPort& open);
     // Moves what the socket holds into `in`, unwrapping Modbus TCP frames.
     void Pull(OpenPort& open);
     void MarkLost(int port, QTcpSocket* socket);
