@@ -1,15 +1,18 @@
-// The search from the console window over the real serial driver: a simulated module at
-// 19200 baud behind COM2 is found and chosen in the port panel.
+// The search from the console window over the program's driver: a simulated module at 19200
+// baud behind COM2 is found and chosen in the port panel, and one behind a serial device server
+// on loopback is found at the first rate, which changes nothing there.
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "frmmain.h"
 #include "portmapping.h"
-#include "qtserialdriver.h"
+#include "portdriver.h"
 #include "simprocess.h"
+#include "tcpfront.h"
 
 namespace kvt {
 
@@ -23,6 +26,8 @@ class DetectE2ETest : public QObject {
     Q_OBJECT
 private slots:
     void moduleAt19200OnCom2IsFound();
+    void moduleBehindAServerIsFoundAtTheFirstRate_data();
+    void moduleBehindAServerIsFoundAtTheFirstRate();
 };
 
 void DetectE2ETest::moduleAt19200OnCom2IsFound() {
@@ -31,7 +36,7 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
     QVERIFY(sim.start({"--baud", "19200"}));
     mapping.map(2, sim.device());
 
-    QtSerialDriver driver;
+    PortDriver driver;
     NoDialogs dialogs;
     frmMain window(EventLoopServices(driver, dialogs));
     window.show();
@@ -64,6 +69,62 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
     window.findChild<QPushButton*>("Command41")->click();
     QVERIFY(QTest::qWaitFor(
         [&] { return monitor->toPlainText().contains(QStringLiteral("接收: \n01 03 02")); }, 5000));
+}
+
+void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+    QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
+}
+
+void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate() {
+    QFETCH(int, mode);
+    PortMapping mapping;
+    SimProcess sim;
+    QVERIFY(sim.start({"--no-drift"}));
+    TcpFront front;
+    QVERIFY(front.start(sim.device(), TcpFront::Mode(mode)));
+    quint16 closed = 0;
+    {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost, 0));
+        closed = gone.serverPort();
+    }
+    mapping.map(1, QStringLiteral("tcp://127.0.0.1:%1").arg(closed));
+    mapping.map(3, front.url());
+
+    PortDriver driver;
+    NoDialogs dialogs;
+    frmMain window(EventLoopServices(driver, dialogs));
+    window.show();
+    auto* ports = window.findChild<QComboBox*>("ComboPort");
+    auto* rates = window.findChild<QComboBox*>("Combt");
+    auto* monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
+    QCOMPARE(ports->count(), 2);
+    rates->setCurrentIndex(5);
+
+    window.findChild<QAction*>("actAutoDetect")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !window.Detecting(); }, 30000));
+    const QStringList lines = monitor->toPlainText().split('\n', Qt::SkipEmptyParts);
+    // The refusing server costs its port one attempt.
+    QCOMPARE(lines.filter(QStringLiteral("开始检测: COM-1,")),
+             QStringList({"开始检测: COM-1, 波特率 = 300"}));
+    QVERIFY2(lines.contains(QStringLiteral("完成检测: COM-3, 波特率 = 300, 通讯正常")),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(ports->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(rates->currentText(), QStringLiteral("300"));
+
+    window.findChild<QPushButton*>("cmdOpenPort")->click();
+    QVERIFY(window.Comm().PortOpen());
+    window.findChild<QPushButton*>("Command41")->click();
+    // The module names its own station in the answer to station 0.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return monitor->toPlainText().contains(
+                         QStringLiteral("发送: \n00 03 00 28 00 01 05 D3\n接收: \n01 03 02 00 EB F8 0B"));
+                 },
+                 5000),
+             qPrintable(monitor->toPlainText()));
 }
 
 }  // namespace kvt
