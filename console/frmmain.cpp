@@ -183,17 +183,16 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
             Command1_Click();
         }
     });
-    auto* rescan = new QAction(tr("刷新串口"), this);
-    rescan->setObjectName(QStringLiteral("actRescanPorts"));
-    connect(rescan, &QAction::triggered, this, &frmMain::RescanPorts);
+    rescan_ = new QAction(tr("刷新串口"), this);
+    rescan_->setObjectName(QStringLiteral("actRescanPorts"));
+    connect(rescan_, &QAction::triggered, this, &frmMain::RescanPorts);
     ui->StopBits->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->StopBits, &QWidget::customContextMenuRequested, this,
-            [this, search, rescan](QPoint pos) {
+    connect(ui->StopBits, &QWidget::customContextMenuRequested, this, [this, search](QPoint pos) {
         search->setEnabled(ui->Command1->isEnabled());
         QMenu menu(this);
         menu.addAction(search);
-        rescan->setEnabled(!PortOpen() && !searching_ && !lent_);
-        menu.addAction(rescan);
+        rescan_->setEnabled(!PortOpen() && !searching_ && !lent_);
+        menu.addAction(rescan_);
         menu.exec(ui->StopBits->mapToGlobal(pos));
         search->setEnabled(true);
     });

@@ -28,6 +28,7 @@
 namespace Ui {
 class frmMain;
 }
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -110,6 +111,7 @@ private:
     Timer* Timer1 = nullptr;
     // One-shot: no reply accepted within the line time of a request and its reply plus a margin.
     Timer* replyWatch_ = nullptr;
+    QAction* rescan_ = nullptr;  // "刷新串口" in the port panel's menu
     std::unique_ptr<cComm> oComm;
     AutoCommPtr oAC;
     bool searching_ = false;

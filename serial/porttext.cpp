@@ -108,7 +108,8 @@ bool IsHostName(const std::string& text) {
     const std::vector<std::string> labels = Split(text, '.');
     for (const std::string& label : labels) {
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
-            !std::all_of(label.begin(), label.end(), [](char c) { return IsAlnum(c) || c == '-'; })) {
+            !std::all_of(label.begin(), label.end(),
+                         [](char c) { return IsAlnum(c) || c == '-'; })) {
             return false;
         }
     }

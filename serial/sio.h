@@ -11,17 +11,17 @@ namespace kvt {
 // Results of the driver calls. 0 is success; negative values say why a call failed.
 enum SioResult : int {
     SIO_OK = 0,
-    SIO_NODEVICE = -1,     // no device behind this port number
-    SIO_BUSY = -2,         // held by another program (or already open through this driver)
-    SIO_DENIED = -3,       // no permission to open the device
-    SIO_UNSUPPORTED = -4,  // the device refused a setting, or a code is not one of the driver's
-    SIO_NOTOPEN = -5,      // the port is not open
-    SIO_LOST = -6,         // the device went away while open; reported once, then SIO_NOTOPEN
-    SIO_FAILED = -7,       // any other failure
-    SIO_TIMEOUT = -8,      // a write did not finish within its time-out
-    SIO_REFUSED = -9,      // a serial device server refused the connection
-    SIO_UNREACHABLE = -10, // a serial device server's host is unknown, unreachable or silent
-    SIO_BADADDRESS = -11,  // the port's server address is malformed
+    SIO_NODEVICE = -1,      // no device behind this port number
+    SIO_BUSY = -2,          // held by another program (or already open through this driver)
+    SIO_DENIED = -3,        // no permission to open the device
+    SIO_UNSUPPORTED = -4,   // the device refused a setting, or a code is not one of the driver's
+    SIO_NOTOPEN = -5,       // the port is not open
+    SIO_LOST = -6,          // the device went away while open; reported once, then SIO_NOTOPEN
+    SIO_FAILED = -7,        // any other failure
+    SIO_TIMEOUT = -8,       // a write did not finish within its time-out
+    SIO_REFUSED = -9,       // a serial device server refused the connection
+    SIO_UNREACHABLE = -10,  // a serial device server's host is unknown, unreachable or silent
+    SIO_BADADDRESS = -11,   // the port's server address is malformed
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "consolefixture.h"
-#include "portmapping.h"
 #include "portdriver.h"
+#include "portmapping.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 

@@ -109,14 +109,16 @@ void PortsTest::refusedAndDroppedConnections() {
     mapping.map(4, QStringLiteral("tcp://127.0.0.1:%1/").arg(port));
     Console c;
     QCOMPARE(c.listed(), QStringList({"COM3", "COM4"}));
-    QCOMPARE(c.tip(1), QStringLiteral("tcp://127.0.0.1:%1/\n端口地址无效: 端口号之后不能有其他字符")
-                           .arg(port));
+    QCOMPARE(
+        c.tip(1),
+        QStringLiteral("tcp://127.0.0.1:%1/\n端口地址无效: 端口号之后不能有其他字符").arg(port));
 
     c.ports()->setCurrentIndex(1);
     c.click("cmdOpenPort");
-    QCOMPARE(c.monitor().at(1),
-             QStringLiteral(
-                 "打开 COM4 失败: 串口服务器地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机:端口)"));
+    QCOMPARE(
+        c.monitor().at(1),
+        QStringLiteral(
+            "打开 COM4 失败: 串口服务器地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机:端口)"));
 
     server.close();
     c.ports()->setCurrentIndex(0);

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "frmmain.h"
-#include "portmapping.h"
 #include "portdriver.h"
+#include "portmapping.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 
@@ -120,8 +120,8 @@ void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate() {
     // The module names its own station in the answer to station 0.
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return monitor->toPlainText().contains(
-                         QStringLiteral("发送: \n00 03 00 28 00 01 05 D3\n接收: \n01 03 02 00 EB F8 0B"));
+                     return monitor->toPlainText().contains(QStringLiteral(
+                         "发送: \n00 03 00 28 00 01 05 D3\n接收: \n01 03 02 00 EB F8 0B"));
                  },
                  5000),
              qPrintable(monitor->toPlainText()));

@@ -64,7 +64,8 @@ void GatewayStream(fuzz::Input& in) {
                 break;
             }
             FUZZ_REQUIRE(frame.consumed > 0);
-            stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(frame.consumed));
+            stream.erase(stream.begin(),
+                         stream.begin() + static_cast<std::ptrdiff_t>(frame.consumed));
             if (frame.status != MbapStatus::Ok) {
                 FUZZ_REQUIRE(frame.rtu.empty());
                 if (frame.status == MbapStatus::WrongTransaction) {

@@ -117,16 +117,16 @@ private slots:
             << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << ok << device << "" << 0;
         QTest::newRow("raw IPv4") << "tcp://192.168.1.20:4001" << ok << raw << "192.168.1.20"
                                   << 4001;
-        QTest::newRow("modbus name") << "modbus-tcp://gw-3.plant.example:502" << ok << modbus
-                                     << "gw-3.plant.example" << 502;
+        QTest::newRow("modbus name")
+            << "modbus-tcp://gw-3.plant.example:502" << ok << modbus << "gw-3.plant.example" << 502;
         QTest::newRow("scheme in capitals") << "TCP://host:1" << ok << raw << "host" << 1;
         QTest::newRow("IPv6") << "modbus-tcp://[fe80::1:2]:65535" << ok << modbus << "fe80::1:2"
                               << 65535;
         QTest::newRow("IPv6 loopback") << "tcp://[::1]:502" << ok << raw << "::1" << 502;
         QTest::newRow("IPv6 with IPv4 tail")
             << "tcp://[::ffff:10.0.0.1]:502" << ok << raw << "::ffff:10.0.0.1" << 502;
-        QTest::newRow("IPv6 full") << "tcp://[1:2:3:4:5:6:7:8]:9" << ok << raw
-                                   << "1:2:3:4:5:6:7:8" << 9;
+        QTest::newRow("IPv6 full")
+            << "tcp://[1:2:3:4:5:6:7:8]:9" << ok << raw << "1:2:3:4:5:6:7:8" << 9;
         const auto bad = [](const char* name, const char* text, PortTextStatus status) {
             QTest::newRow(name) << text << int(status) << -1 << "" << 0;
         };
