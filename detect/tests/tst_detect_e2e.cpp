@@ -22,6 +22,31 @@ public:
     QStringList shown;
 };
 
+// The console window over the program's driver, with the port panel's lists at hand.
+struct SearchWindow {
+    PortDriver driver;
+    NoDialogs dialogs;
+    frmMain window{EventLoopServices(driver, dialogs)};
+    QComboBox* ports = nullptr;
+    QComboBox* rates = nullptr;
+    QPlainTextEdit* monitor = nullptr;
+
+    SearchWindow() {
+        window.show();
+        ports = window.findChild<QComboBox*>("ComboPort");
+        rates = window.findChild<QComboBox*>("Combt");
+        monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
+    }
+    // Runs the search to its end; the monitor's lines.
+    QStringList search() {
+        window.findChild<QAction*>("actAutoDetect")->trigger();
+        if (!window.Detecting() || !QTest::qWaitFor([&] { return !window.Detecting(); }, 30000)) {
+            return {};
+        }
+        return monitor->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+};
+
 class DetectE2ETest : public QObject {
     Q_OBJECT
 private slots:
@@ -36,22 +61,12 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
     QVERIFY(sim.start({"--baud", "19200"}));
     mapping.map(2, sim.device());
 
-    PortDriver driver;
-    NoDialogs dialogs;
-    frmMain window(EventLoopServices(driver, dialogs));
-    window.show();
-
-    auto* ports = window.findChild<QComboBox*>("ComboPort");
-    auto* rates = window.findChild<QComboBox*>("Combt");
-    auto* monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
+    SearchWindow w;
+    auto& [driver, dialogs, window, ports, rates, monitor] = w;
     QCOMPARE(ports->count(), 1);
     QCOMPARE(rates->currentText(), QStringLiteral("300"));
 
-    window.findChild<QAction*>("actAutoDetect")->trigger();
-    QVERIFY(window.Detecting());
-    QVERIFY(QTest::qWaitFor([&] { return !window.Detecting(); }, 30000));
-
-    const QStringList lines = monitor->toPlainText().split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = w.search();
     QVERIFY2(lines.contains(QStringLiteral("完成检测: COM-2, 波特率 = 9600, 通讯超时")),
              qPrintable(lines.join('\n')));
     QVERIFY2(lines.contains(QStringLiteral("完成检测: COM-2, 波特率 = 19200, 通讯正常")),
@@ -93,19 +108,12 @@ void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate() {
     mapping.map(1, QStringLiteral("tcp://127.0.0.1:%1").arg(closed));
     mapping.map(3, front.url());
 
-    PortDriver driver;
-    NoDialogs dialogs;
-    frmMain window(EventLoopServices(driver, dialogs));
-    window.show();
-    auto* ports = window.findChild<QComboBox*>("ComboPort");
-    auto* rates = window.findChild<QComboBox*>("Combt");
-    auto* monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
+    SearchWindow w;
+    auto& [driver, dialogs, window, ports, rates, monitor] = w;
     QCOMPARE(ports->count(), 2);
     rates->setCurrentIndex(5);
 
-    window.findChild<QAction*>("actAutoDetect")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return !window.Detecting(); }, 30000));
-    const QStringList lines = monitor->toPlainText().split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = w.search();
     // The refusing server costs its port one attempt.
     QCOMPARE(lines.filter(QStringLiteral("开始检测: COM-1,")),
              QStringList({"开始检测: COM-1, 波特率 = 300"}));

@@ -90,6 +90,24 @@ struct SilentPort {
     }
 };
 
+// The serial object over the program's driver on port `number`, mapped to a server of the
+// test's own; opened at 9600 baud, the server has taken the connection.
+struct ServerLine {
+    Server server;
+    PortMapping ports;
+    std::unique_ptr<PortDriver> driver;
+    const std::unique_ptr<Timer> poll{EventLoopTimers().create(nullptr)};
+    std::unique_ptr<cComm> comm;
+
+    ServerLine(int number, const char* scheme) {
+        ports.map(number, server.url(scheme));
+        driver = std::make_unique<PortDriver>();
+        comm = std::make_unique<cComm>(*driver);
+        comm->InitObject(poll.get());
+    }
+    bool open(int number) { return comm->OpenComm(number, 9600, 0, 0) == 0 && server.accept(); }
+};
+
 quint16 ClosedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
@@ -181,16 +199,11 @@ private slots:
     }
 
     void rawTcpPassesBytesThrough() {
-        Server server;
-        PortMapping ports;
-        ports.map(5, server.url("tcp"));
-        PortDriver driver;
-        const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
-        cComm comm(driver);
-        comm.InitObject(poll.get());
-
-        QCOMPARE(comm.OpenComm(5, 9600, 1, 2), 0);
-        QVERIFY(server.accept());
+        ServerLine line(5, "tcp");
+        QVERIFY(line.open(5));
+        Server& server = line.server;
+        PortDriver& driver = *line.driver;
+        cComm& comm = *line.comm;
         QCOMPARE(driver.sio_getbaud(5), 9600);
         QVERIFY(comm.SendData(kFrame));
         QCOMPARE(server.receive(8), HexBytes("01 03 00 28 00 01 04 02"));
@@ -213,15 +226,11 @@ private slots:
     }
 
     void modbusTcpWrapsAndChecksEachFrame() {
-        Server server;
-        PortMapping ports;
-        ports.map(6, server.url("modbus-tcp"));
-        PortDriver driver;
-        const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
-        cComm comm(driver);
-        comm.InitObject(poll.get());
-        QCOMPARE(comm.OpenComm(6, 9600, 0, 0), 0);
-        QVERIFY(server.accept());
+        ServerLine line(6, "modbus-tcp");
+        QVERIFY(line.open(6));
+        Server& server = line.server;
+        PortDriver& driver = *line.driver;
+        cComm& comm = *line.comm;
 
         QVERIFY(comm.SendData(kFrame));
         QCOMPARE(server.receive(12), HexBytes("00 01 00 00 00 06 01 03 00 28 00 01"));
@@ -291,15 +300,12 @@ private slots:
 
     // The server going away is a lost port, reported once after the bytes it sent before.
     void droppedConnection() {
-        Server server;
-        PortMapping ports;
-        ports.map(5, server.url("tcp"));
-        PortDriver driver;
-        const std::unique_ptr<Timer> poll(EventLoopTimers().create(nullptr));
-        cComm comm(driver);
-        comm.InitObject(poll.get());
-        QCOMPARE(comm.OpenComm(5, 9600, 0, 0), 0);
-        QVERIFY(server.accept());
+        ServerLine line(5, "tcp");
+        QVERIFY(line.open(5));
+        Server& server = line.server;
+        PortDriver& driver = *line.driver;
+        cComm& comm = *line.comm;
+        Timer* poll = line.poll.get();
         int notified = 0;
         driver.sio_notify(5, [&notified] { ++notified; });
         QSignalSpy lost(&comm, &cComm::OnPortLost);
