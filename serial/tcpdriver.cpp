@@ -112,7 +112,13 @@ int TcpDriver::Connect(int port, OpenPort& open) {
         }
     });
     connect(raw, &QTcpSocket::disconnected, this, [this, port, raw] { MarkLost(port, raw); });
-    connect(raw, &QTcpSocket::errorOccurred, this, [this, port, raw] { MarkLost(port, raw); });
+    connect(raw, &QTcpSocket::errorOccurred, this,
+            [this, port, raw](QAbstractSocket::SocketError error) {
+                // A wait that ran out (a write time-out) leaves the connection as it was.
+                if (error != QAbstractSocket::SocketTimeoutError) {
+                    MarkLost(port, raw);
+                }
+            });
     open.socket = std::move(socket);
     open.state = OpenPort::State::Connected;
     open.modbus = target.kind == PortKind::ModbusTcp;

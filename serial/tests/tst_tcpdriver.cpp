@@ -220,6 +220,15 @@ private slots:
         QCOMPARE(driver.sio_getbaud(5), 115200);
         QCOMPARE(driver.sio_ioctl(5, 20, sio::BIT_8), int(SIO_UNSUPPORTED));
         QCOMPARE(driver.sio_flowctrl(5, 1), int(SIO_UNSUPPORTED));
+
+        // A server that stops reading: the write runs out of time and says how much went, and
+        // the port stays open.
+        const std::vector<char> flood(32 << 20, 0x55);
+        QCOMPARE(driver.sio_SetWriteTimeouts(5, 50), int(SIO_OK));
+        const int written = driver.sio_write(5, flood.data(), int(flood.size()));
+        QVERIFY2(written >= 0 && written < int(flood.size()), qPrintable(QString::number(written)));
+        QTest::qWait(50);
+        QCOMPARE(driver.sio_getbaud(5), 115200);
         comm.CloseComm();
         QVERIFY(QTest::qWaitFor([&] { return server.peer->state() != QTcpSocket::ConnectedState; },
                                 5000));
