@@ -34,16 +34,18 @@ PortDriver::PortDriver(QObject* parent) : QObject(parent), serial_(PortMap()), t
 }
 
 void PortDriver::Rescan() {
-    // Enumerated whether or not the system's devices take numbers: the adapters behind entries
-    // are described too.
+    // One enumeration gives the numbers and the descriptions. Without the system's devices
+    // (Ports/SystemPorts false) there is none, as in PortMap::Load: entries show their paths only.
     adapters_.clear();
-    QStringList devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        devices << info.systemLocation();
-        adapters_[Canonical(info.systemLocation())] = info;
-    }
     auto settings = OpenConsoleSettings();
-    map_ = PortMap::FromSettings(*settings, [&devices] { return devices; });
+    map_ = PortMap::FromSettings(*settings, [this] {
+        QStringList devices;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            devices << info.systemLocation();
+            adapters_[Canonical(info.systemLocation())] = info;
+        }
+        return devices;
+    });
     tcp_.SetConnectTimeout(ConnectTimeoutMs(*settings));
 
     targets_.clear();

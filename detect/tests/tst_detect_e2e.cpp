@@ -62,7 +62,10 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
     mapping.map(2, sim.device());
 
     SearchWindow w;
-    auto& [driver, dialogs, window, ports, rates, monitor] = w;
+    frmMain& window = w.window;
+    QComboBox* ports = w.ports;
+    QComboBox* rates = w.rates;
+    QPlainTextEdit* monitor = w.monitor;
     QCOMPARE(ports->count(), 1);
     QCOMPARE(rates->currentText(), QStringLiteral("300"));
 
@@ -76,7 +79,7 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
     QCOMPARE(rates->currentText(), QStringLiteral("19200"));
     QVERIFY(!window.Comm().PortOpen());
     QVERIFY(window.findChild<QPushButton*>("Command1")->isEnabled());
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(w.dialogs.shown.isEmpty());
 
     // The technician opens what was found and talks to the module.
     window.findChild<QPushButton*>("cmdOpenPort")->click();
@@ -109,7 +112,10 @@ void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate() {
     mapping.map(3, front.url());
 
     SearchWindow w;
-    auto& [driver, dialogs, window, ports, rates, monitor] = w;
+    frmMain& window = w.window;
+    QComboBox* ports = w.ports;
+    QComboBox* rates = w.rates;
+    QPlainTextEdit* monitor = w.monitor;
     QCOMPARE(ports->count(), 2);
     rates->setCurrentIndex(5);
 
