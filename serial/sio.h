@@ -51,7 +51,9 @@ public:
     virtual ~SerialDriver() = default;
 
     // SIO_OK when the port was opened; the port then runs at 9600 baud, 8 data bits, no parity,
-    // one stop bit, no handshake.
+    // one stop bit, no handshake. A port on a serial device server opens at once and connects at
+    // the next call, which returns SIO_REFUSED, SIO_UNREACHABLE or SIO_BADADDRESS when it cannot
+    // (the port is then closed).
     virtual int sio_open(int port) = 0;
     virtual int sio_close(int port) = 0;
     // baud: a driver baud code of the baud table; mode: parity | data bits | stop bits.

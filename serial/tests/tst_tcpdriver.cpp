@@ -294,7 +294,9 @@ private slots:
         waited.start();
         QCOMPARE(comm.OpenComm(2, 9600, 0, 0), 1);
         QCOMPARE(comm.LastOpenError(), int(SIO_UNREACHABLE));
-        QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
+        // The setting's 300 ms, not the default 3 s.
+        QVERIFY2(waited.elapsed() >= 250 && waited.elapsed() < 2500,
+                 qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 1);
         QCOMPARE(comm.LastOpenError(), int(SIO_BADADDRESS));
         QVERIFY(!comm.PortOpen());
