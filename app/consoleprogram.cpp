@@ -15,7 +15,9 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.kvt7418console"));
     // Before the window is built: its fonts are looked up as it is.
     InstallFontSubstitutes();
-    window_ = std::make_unique<frmMain>(EventLoopServices(driver_, dialogs_));
+    ConsoleServices services = EventLoopServices(driver_, dialogs_);
+    services.ports = &driver_;
+    window_ = std::make_unique<frmMain>(services);
 
     SplashSetup splash;
     splash.timers = &EventLoopTimers();

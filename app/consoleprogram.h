@@ -7,7 +7,7 @@
 
 #include "frmmain.h"
 #include "messagesink.h"
-#include "qtserialdriver.h"
+#include "portdriver.h"
 
 namespace kvt {
 
@@ -21,7 +21,7 @@ public:
 
 private:
     // Declared before the window, so that the ports close before the driver goes.
-    QtSerialDriver driver_;
+    PortDriver driver_;
     DialogSink dialogs_;
     std::unique_ptr<frmMain> window_;
 };

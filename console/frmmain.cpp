@@ -18,6 +18,7 @@
 #include "framecodec.h"
 #include "global.h"
 #include "registers.h"
+#include "portcatalog.h"
 #include "ui_frmMain.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
@@ -86,6 +87,9 @@ QString HexText(const Bytes& bytes) {
 QString OpenFailureReason(int result, int sioError, int baud) {
     if (result == 3) {
         return QStringLiteral("串口不支持波特率 %1").arg(baud);
+    }
+    if (const QString server = ServerOpenFailureReason(sioError); !server.isEmpty()) {
+        return server;
     }
     switch (sioError) {
         case SIO_BUSY:
@@ -172,10 +176,15 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     searchAction_->setShortcutContext(Qt::WindowShortcut);
     addAction(searchAction_);
     connect(searchAction_, &QAction::triggered, this, &frmMain::SearchEntry_Triggered);
+    rescan_ = new QAction(tr("刷新串口"), this);
+    rescan_->setObjectName(QStringLiteral("actRescanPorts"));
+    connect(rescan_, &QAction::triggered, this, &frmMain::RescanPorts);
     ui->StopBits->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->StopBits, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         QMenu menu(this);
         menu.addAction(searchAction_);
+        rescan_->setEnabled(!PortOpen() && !searching_ && !lent_);
+        menu.addAction(rescan_);
         menu.exec(ui->StopBits->mapToGlobal(pos));
     });
 }
@@ -231,16 +240,38 @@ void frmMain::Load() {
     if (count <= 0) {
         services_.messages->show(this, kWarningTitle, kNoPorts, MessageSink::Icon::Information);
     } else {
-        ui->ComboPort->clear();
-        for (std::int32_t i = 0; i < count; ++i) {
-            ui->ComboPort->addItem(QStringLiteral("COM%1").arg(ports[static_cast<size_t>(i)]));
-        }
+        ListPorts(ports, count);
         const int stored = ReadWholeNumber(*settings, setting::ComPort).value_or(0);
         ui->ComboPort->setCurrentIndex(stored >= 0 && stored < ui->ComboPort->count() ? stored
                                                                                       : -1);
     }
     const int baud = ReadWholeNumber(*settings, setting::Baudrate).value_or(0);
     ui->Combt->setCurrentIndex(baud >= 0 && baud < ui->Combt->count() ? baud : 0);
+}
+
+void frmMain::ListPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
+    ui->ComboPort->clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t port = ports[static_cast<size_t>(i)];
+        ui->ComboPort->addItem(QStringLiteral("COM%1").arg(port));
+        if (services_.ports) {
+            ui->ComboPort->setItemData(i, services_.ports->Describe(port), Qt::ToolTipRole);
+        }
+    }
+}
+
+void frmMain::RescanPorts() {
+    if (!oComm || PortOpen() || searching_ || lent_) {
+        return;
+    }
+    const QString chosen = ui->ComboPort->currentText();
+    if (services_.ports) {
+        services_.ports->Rescan();
+    }
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm->GetComPortList(ports);
+    ListPorts(ports, count);
+    ui->ComboPort->setCurrentIndex(chosen.isEmpty() ? -1 : ui->ComboPort->findText(chosen));
 }
 
 void frmMain::Unload() {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "autocomm.h"
 #include "ccomm.h"
@@ -104,6 +105,10 @@ private:
         std::string text;
     };
 
+    // "刷新串口": reads the port map again and lists the ports that open, keeping the chosen port
+    // number where it is still listed. Only while the port is closed and no search runs.
+    void RescanPorts();
+    void ListPorts(const std::vector<std::int32_t>& ports, std::int32_t count);
     void Request_Click(const RequestButton& entry);
     void SendCommand(const std::string& text);
     void EndExchange();
@@ -131,6 +136,7 @@ private:
     Timer* Timer1 = nullptr;
     // One-shot: no reply accepted within the line time of a request and its reply plus a margin.
     Timer* replyWatch_ = nullptr;
+    QAction* rescan_ = nullptr;  // "刷新串口" in the port panel's menu
     std::unique_ptr<cComm> oComm;
     AutoCommPtr oAC;
     QAction* searchAction_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "messagesink.h"
+#include "portcatalog.h"
 #include "sio.h"
 
 namespace kvt {
@@ -19,6 +20,9 @@ struct ConsoleServices {
     TimerFactory* timers = nullptr;
     MessageSink* messages = nullptr;
     std::function<std::unique_ptr<QSettings>()> openSettings;
+    // Descriptions of the ports for their tooltips, and the rescan; none: no tooltips, and a
+    // rescan only lists the ports again.
+    PortCatalog* ports = nullptr;
 };
 
 // The system clock, event-loop timers and the console's settings store, with the given driver

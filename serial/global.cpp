@@ -48,4 +48,22 @@ std::int32_t BaudRateOfCode(std::int32_t code) {
     return code >= 0 && code < kBaudTableSize ? kRates[code] : -1;
 }
 
+bool KnownLineMode(int mode) {
+    const int known = sio::DATA_BITS_MASK | sio::STOP_MASK | sio::PARITY_MASK;
+    switch (mode & sio::PARITY_MASK) {
+        case sio::P_NONE:
+        case sio::P_ODD:
+        case sio::P_EVEN:
+        case sio::P_MARK:
+        case sio::P_SPACE:
+            return (mode & ~known) == 0;
+        default:
+            return false;
+    }
+}
+
+bool KnownFlowMode(int mode) {
+    return mode == sio::FLOW_NONE || mode == sio::FLOW_HW || mode == sio::FLOW_SW;
+}
+
 }  // namespace kvt

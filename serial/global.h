@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sio.h"
+
 namespace kvt {
 
 struct BaudEntry {
@@ -24,5 +26,10 @@ std::int32_t GetBaudCode(std::int32_t Baudrate);
 // Rate in bits per second of a driver baud code, or -1. Independent of the fill state: the
 // drivers need it whether or not a serial object exists yet.
 std::int32_t BaudRateOfCode(std::int32_t code);
+// True for a line mode of sio_ioctl that every driver knows: data bits, stop bits and one of
+// the five parities, no other bits.
+bool KnownLineMode(int mode);
+// True for a handshake mode of sio_flowctrl that every driver knows: none, hardware or software.
+bool KnownFlowMode(int mode);
 
 }  // namespace kvt

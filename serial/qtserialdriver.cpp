@@ -89,7 +89,11 @@ QtSerialDriver::~QtSerialDriver() {
 }
 
 void QtSerialDriver::RescanPorts() {
-    ports_ = PortMap::Load();
+    SetPorts(PortMap::Load());
+}
+
+void QtSerialDriver::SetPorts(PortMap ports) {
+    ports_ = std::move(ports);
 }
 
 QtSerialDriver::OpenPort* QtSerialDriver::Usable(int port) {
@@ -200,8 +204,7 @@ int QtSerialDriver::sio_ioctl(int port, int baud, int mode) {
     }
     const std::int32_t rate = BaudRateOfCode(baud);
     QSerialPort::Parity parity;
-    const int known = sio::DATA_BITS_MASK | sio::STOP_MASK | sio::PARITY_MASK;
-    if (rate < 0 || (mode & ~known) != 0 || !ParityOf(mode, parity)) {
+    if (rate < 0 || !KnownLineMode(mode) || !ParityOf(mode, parity)) {
         return SIO_UNSUPPORTED;
     }
     const QSerialPort::StopBits stopBits =

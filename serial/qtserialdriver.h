@@ -31,6 +31,8 @@ public:
     // Reloads the mapping, for instance after a USB adapter was plugged in. Open ports stay
     // open under their numbers.
     void RescanPorts();
+    // The same with a mapping read elsewhere.
+    void SetPorts(PortMap ports);
     const PortMap& Ports() const { return ports_; }
 
     int sio_open(int port) override;

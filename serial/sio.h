@@ -1,5 +1,6 @@
 // The serial driver seam: ports addressed by number (1 = COM1), every call returns at once
-// except sio_write, which waits at most the write time-out.
+// except sio_write, which waits at most the write time-out, and on a port of a serial device
+// server the first call after sio_open, which connects and waits at most the connect time-out.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,17 @@ namespace kvt {
 // Results of the driver calls. 0 is success; negative values say why a call failed.
 enum SioResult : int {
     SIO_OK = 0,
-    SIO_NODEVICE = -1,     // no device behind this port number
-    SIO_BUSY = -2,         // held by another program (or already open through this driver)
-    SIO_DENIED = -3,       // no permission to open the device
-    SIO_UNSUPPORTED = -4,  // the device refused a setting, or a code is not one of the driver's
-    SIO_NOTOPEN = -5,      // the port is not open
-    SIO_LOST = -6,         // the device went away while open; reported once, then SIO_NOTOPEN
-    SIO_FAILED = -7,       // any other failure
-    SIO_TIMEOUT = -8,      // a write did not finish within its time-out
+    SIO_NODEVICE = -1,      // no device behind this port number
+    SIO_BUSY = -2,          // held by another program (or already open through this driver)
+    SIO_DENIED = -3,        // no permission to open the device
+    SIO_UNSUPPORTED = -4,   // the device refused a setting, or a code is not one of the driver's
+    SIO_NOTOPEN = -5,       // the port is not open
+    SIO_LOST = -6,          // the device went away while open; reported once, then SIO_NOTOPEN
+    SIO_FAILED = -7,        // any other failure
+    SIO_TIMEOUT = -8,       // a write did not finish within its time-out
+    SIO_REFUSED = -9,       // a serial device server refused the connection
+    SIO_UNREACHABLE = -10,  // a serial device server's host is unknown, unreachable or silent
+    SIO_BADADDRESS = -11,   // the port's server address is malformed
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.
@@ -47,7 +51,9 @@ public:
     virtual ~SerialDriver() = default;
 
     // SIO_OK when the port was opened; the port then runs at 9600 baud, 8 data bits, no parity,
-    // one stop bit, no handshake.
+    // one stop bit, no handshake. A port on a serial device server opens at once and connects at
+    // the next call, which returns SIO_REFUSED, SIO_UNREACHABLE or SIO_BADADDRESS when it cannot
+    // (the port is then closed).
     virtual int sio_open(int port) = 0;
     virtual int sio_close(int port) = 0;
     // baud: a driver baud code of the baud table; mode: parity | data bits | stop bits.

@@ -1,12 +1,14 @@
-// The console over the real serial driver against the simulated module on a pseudo-terminal:
-// presses in quick succession, an answer from another station, and every button once, as a
-// technician would press them.
+// The console over the program's driver against the simulated module: presses in quick
+// succession, an answer from another station, and every button once, as a technician would press
+// them, on the pseudo-terminal itself and through a serial device server on loopback, raw TCP and
+// Modbus TCP.
 #include <QtTest>
 
 #include "consolefixture.h"
+#include "portdriver.h"
 #include "portmapping.h"
-#include "qtserialdriver.h"
 #include "simprocess.h"
+#include "tcpfront.h"
 
 namespace kvt {
 
@@ -15,6 +17,7 @@ class ConsoleE2ETest : public QObject {
 private slots:
     void initTestCase();
     void quickPressesEachGetTheirOwnAnswer();
+    void everyButtonAgainstTheModule_data();
     void everyButtonAgainstTheModule();
     void answerFromAnotherStationIsRefused();
     void cleanupTestCase();
@@ -33,6 +36,13 @@ void ConsoleE2ETest::initTestCase() {
 
 void ConsoleE2ETest::cleanupTestCase() {
     sim_.stop();
+}
+
+void ConsoleE2ETest::everyButtonAgainstTheModule_data() {
+    QTest::addColumn<int>("server");  // -1: none, else a TcpFront::Mode
+    QTest::newRow("pseudo-terminal") << -1;
+    QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+    QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
 }
 
 namespace {
@@ -59,7 +69,7 @@ struct OpenWindow {
     QString text(const char* box) const { return window.findChild<QLineEdit*>(box)->text(); }
     void click(const char* button) { window.findChild<QPushButton*>(button)->click(); }
 
-    QtSerialDriver driver;
+    PortDriver driver;
     RecordingSink sink;
     frmMain window;
 };
@@ -118,7 +128,19 @@ struct Step {
 };
 
 void ConsoleE2ETest::everyButtonAgainstTheModule() {
-    QtSerialDriver driver;
+    QFETCH(int, server);
+    // A fresh module for each way in: the steps change its settings.
+    SimProcess sim;
+    QVERIFY(sim.start({"--no-drift", "--id", "4660", "--faulty", "9", "--offset", "3=1.5",
+                       "--input-type", "3=K", "--restart-ms", "300"}));
+    TcpFront front;
+    if (server < 0) {
+        mapping_->map(1, sim.device());
+    } else {
+        QVERIFY(front.start(sim.device(), TcpFront::Mode(server)));
+        mapping_->map(1, front.url());
+    }
+    PortDriver driver;
     RecordingSink sink;
     frmMain window(EventLoopServices(driver, sink));
     window.show();

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's driver: every port number goes to the Qt serial driver or, when its entry in
+// [Ports] is a tcp:// or modbus-tcp:// address, to the TCP driver, so that every caller sees
+// one SerialDriver whatever reaches the port. Lives on the UI thread.
+#pragma once
+
+#include <QObject>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <map>
+#include <set>
+
+#include "portcatalog.h"
+#include "portmap.h"
+#include "qtserialdriver.h"
+#include "tcpdriver.h"
+
+namespace kvt {
+
+// The connect time-out of a port on a serial device server: Ports/ConnectTimeoutMs, 100~60000,
+// else TcpDriver::kDefaultConnectTimeoutMs.
+int ConnectTimeoutMs(QSettings& settings);
+
+class PortDriver : public QObject, public SerialDriver, public PortCatalog {
+    Q_OBJECT
+public:
+    // Reads the port map now.
+    explicit PortDriver(QObject* parent = nullptr);
+
+    void Rescan() override;
+    QString Describe(int port) const override;
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_SetWriteTimeouts(int port, int totalMs) override;
+    int sio_GetWriteTimeouts(int port, int& totalMs) override;
+    int sio_read(int port, char* buf, int len) override;
+    int sio_write(int port, const char* buf, int len) override;
+    void sio_notify(int port, std::function<void()> notify) override;
+
+private:
+    // The driver that holds the port, or would open it.
+    SerialDriver& For(int port);
+
+    QtSerialDriver serial_;
+    TcpDriver tcp_;
+    PortMap map_;
+    std::map<int, PortTarget> targets_;
+    // The system's serial devices at the last scan, by canonical path.
+    std::map<QString, QSerialPortInfo> adapters_;
+    std::set<int> serialOpen_;  // opened through the serial driver, whatever the map says now
+};
+
+}  // namespace kvt
