@@ -16,6 +16,12 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     // Before the window is built: its fonts are looked up as it is.
     InstallFontSubstitutes();
     window_ = std::make_unique<frmMain>(EventLoopServices(driver_, dialogs_));
+    live::LiveServices liveServices = live::DialogLiveServices();
+    liveServices.driver = &driver_;
+    liveServices.warn = [this](QWidget* parent, const QString& title, const QString& text) {
+        dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
+    };
+    live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices);
 
     SplashSetup splash;
     splash.timers = &EventLoopTimers();

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -111,16 +110,12 @@ LiveServices DialogLiveServices() {
         return QFileDialog::getOpenFileName(parent, frmLive::tr("打开记录"), QString(),
                                             frmLive::tr("CSV 文件 (*.csv);;所有文件 (*)"));
     };
-    s.warn = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::warning(parent, title, text);
-    };
     return s;
 }
 
 const std::vector<int>& frmLive::Intervals() {
-    static const std::vector<int> kIntervals = {0,      100,    200,     500,     1000,
-                                                2000,   5000,   10000,   30000,   60000,
-                                                300000, 600000, 1800000, 3600000};
+    static const std::vector<int> kIntervals = {
+        0, 100, 200, 500, 1000, 2000, 5000, 10000, 30000, 60000, 300000, 600000, 1800000, 3600000};
     return kIntervals;
 }
 
@@ -248,9 +243,8 @@ void frmLive::BuildUi() {
         chart_->SetFollow(false);
         chart_->ShowAll();
     });
-    connect(cmdRecord_, &QPushButton::clicked, this, [this] {
-        Recording() ? StopRecording() : StartRecording();
-    });
+    connect(cmdRecord_, &QPushButton::clicked, this,
+            [this] { Recording() ? StopRecording() : StartRecording(); });
     connect(cmdOpen_, &QPushButton::clicked, this, [this] {
         const QString path = services_.chooseOpenFile(this);
         if (!path.isEmpty()) {
@@ -326,8 +320,8 @@ void frmLive::StartPolling() {
     stats_ = CycleStats();
     chart_->Clear();
     chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
-    engine_ = std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock,
-                                           *services_.timers);
+    engine_ =
+        std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);
@@ -405,13 +399,12 @@ void frmLive::RefreshTable() {
             latest = Degrees(s.latest.celsius);
         }
         const bool any = s.values > 0;
-        const QString texts[ColumnCount] = {
-            QString(),
-            latest,
-            any ? Degrees(s.min) : QString(),
-            any ? Degrees(s.max) : QString(),
-            any ? QString::number(s.mean(), 'f', 2) : QString(),
-            QString::number(s.faults)};
+        const QString texts[ColumnCount] = {QString(),
+                                            latest,
+                                            any ? Degrees(s.min) : QString(),
+                                            any ? Degrees(s.max) : QString(),
+                                            any ? QString::number(s.mean(), 'f', 2) : QString(),
+                                            QString::number(s.faults)};
         for (int c = ColLatest; c < ColumnCount; ++c) {
             table_->item(t, c)->setText(texts[c]);
         }
@@ -419,14 +412,15 @@ void frmLive::RefreshTable() {
         QFont font = latestItem->font();
         font.setItalic(stale && !latest.isEmpty());
         latestItem->setFont(font);
-        latestItem->setForeground(stale ? QColor(Qt::gray)
-                                        : s.latest.state == CellState::Fault ? QColor(Qt::red)
-                                                                              : QColor(Qt::black));
+        latestItem->setForeground(stale                                ? QColor(Qt::gray)
+                                  : s.latest.state == CellState::Fault ? QColor(Qt::red)
+                                                                       : QColor(Qt::black));
         latestItem->setToolTip(stale && !latest.isEmpty()
                                    ? tr("已过时：超过两个读取间隔没有新值（%1）")
                                          .arg(s.latestTime.toString(QStringLiteral("HH:mm:ss")))
                                    : QString());
-        table_->item(t, ColFaults)->setForeground(s.faults > 0 ? QColor(Qt::red) : QColor(Qt::black));
+        table_->item(t, ColFaults)
+            ->setForeground(s.faults > 0 ? QColor(Qt::red) : QColor(Qt::black));
     }
 }
 
@@ -459,7 +453,9 @@ void frmLive::RefreshStatus() {
         parts << tr("未开始");
     }
     if (recorder_) {
-        parts << tr("记录到 %1（%2 行）").arg(QFileInfo(recorder_->Path()).fileName()).arg(recorder_->Rows());
+        parts << tr("记录到 %1（%2 行）")
+                     .arg(QFileInfo(recorder_->Path()).fileName())
+                     .arg(recorder_->Rows());
     }
     lblStatus_->setText(parts.join(QStringLiteral("  ·  ")));
 }
@@ -523,8 +519,9 @@ bool frmLive::OpenRecording(const QString& path) {
     RefreshTable();
     RefreshStatus();
     if (contents.skippedRows > 0) {
-        services_.warn(this, tr("打开记录"),
-                       tr("文件 %1 中有 %2 行不是记录，已跳过。").arg(path).arg(contents.skippedRows));
+        services_.warn(
+            this, tr("打开记录"),
+            tr("文件 %1 中有 %2 行不是记录，已跳过。").arg(path).arg(contents.skippedRows));
     }
     return true;
 }

@@ -76,7 +76,7 @@ struct LiveServices {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
 };
 
-// The real dialogs and the system clock; line and driver still to be set.
+// The real file and port dialogs and the system clock; line, driver and warn still to be set.
 LiveServices DialogLiveServices();
 
 class frmLive : public QWidget {

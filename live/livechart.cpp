@@ -27,11 +27,11 @@ double KeyOf(const QDateTime& time) {
 
 QColor LiveChart::TraceColor(int trace) {
     // Nine colours told apart on a white ground; the cold junction in grey.
-    static const QColor kColours[kTraces] = {
-        QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
-        QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-        QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf),
-        QColor(0x7f, 0x7f, 0x7f)};
+    static const QColor kColours[kTraces] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
+                                             QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
+                                             QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                                             QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22),
+                                             QColor(0x17, 0xbe, 0xcf), QColor(0x7f, 0x7f, 0x7f)};
     return kColours[trace];
 }
 
@@ -126,8 +126,8 @@ void LiveChart::ShowAll() {
 }
 
 void LiveChart::FitToView() {
-    const double span = plot_->xAxis->range().size() > 0 ? plot_->xAxis->range().size()
-                                                         : spanSeconds_;
+    const double span =
+        plot_->xAxis->range().size() > 0 ? plot_->xAxis->range().size() : spanSeconds_;
     const QCPRange keys(lastKey_ - span * 0.95, lastKey_ + span * 0.05);
     plot_->xAxis->setRange(keys);
     FitValues(keys);
@@ -143,9 +143,9 @@ void LiveChart::FitValues(const QCPRange& keys) {
         bool any = false;
         const QCPRange r = graphs_[t]->getValueRange(any, QCP::sdBoth, keys);
         if (any) {
-            values = found ? QCPRange(std::min(values.lower, r.lower),
-                                      std::max(values.upper, r.upper))
-                           : r;
+            values =
+                found ? QCPRange(std::min(values.lower, r.lower), std::max(values.upper, r.upper))
+                      : r;
             found = true;
         }
     }
@@ -205,7 +205,8 @@ void LiveChart::OnMouseMove(QMouseEvent* event) {
 }
 
 QString LiveChart::ReadoutAt(double key) const {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(key * 1000)));
+    const QDateTime time =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(key * 1000)));
     QStringList parts{time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
     for (int t = 0; t < kTraces; ++t) {
         if (!graphs_[t]->visible()) {

@@ -8,7 +8,9 @@ QString StatusOf(const ExchangeResult& result) {
         case ExchangeStatus::Ok:
             return QString::fromLatin1(status::kOk);
         case ExchangeStatus::Exception:
-            return QStringLiteral("%1 %2").arg(QLatin1String(status::kException)).arg(result.exceptionCode);
+            return QStringLiteral("%1 %2")
+                .arg(QLatin1String(status::kException))
+                .arg(result.exceptionCode);
         case ExchangeStatus::Timeout:
             return QString::fromLatin1(status::kTimeout);
         case ExchangeStatus::CrcError:
@@ -66,6 +68,7 @@ QDateTime LivePoller::WallNow() {
 
 void LivePoller::BeginCycle() {
     cycleTick_ = clock_.now();
+    cycleTime_ = WallNow();
     const std::uint64_t run = run_;
     engine_.ReadRegisters(
         station_, reg::ChannelTemp, kChannels, [this, run](const ExchangeResult& channels) {
@@ -73,7 +76,7 @@ void LivePoller::BeginCycle() {
                 return;
             }
             Cycle cycle;
-            cycle.time = WallNow();
+            cycle.time = cycleTime_;
             cycle.status = StatusOf(channels);
             if (!channels.ok() || channels.registers.size() != std::size_t(kChannels)) {
                 EndCycle(cycle);

@@ -5,7 +5,8 @@
 // overruns its interval is followed at once by the next, and at interval 0 each cycle follows
 // the previous one as soon as it ends, which is as fast as the line allows. Wall-clock times
 // are the start's wall-clock time plus the TickClock's elapsed milliseconds, so that a run in
-// virtual time carries consistent times.
+// virtual time carries consistent times; a cycle's time is when its first read was sent, so
+// that the times of a steady run lie exactly one interval apart.
 #pragma once
 
 #include <QDateTime>
@@ -57,6 +58,7 @@ private:
     bool running_ = false;
     std::int32_t startTick_ = 0;
     std::int32_t cycleTick_ = 0;
+    QDateTime cycleTime_;  // a cycle's time: when its first read was sent
     QDateTime startWall_;
     std::int64_t cycles_ = 0;
     // Tells the callbacks of a stopped run from the current run's.

@@ -128,8 +128,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto row = [](const char* library, const Figures& f) {
         kvt::bench::PrintRow(
-            QStringLiteral("Chart full-span redraw, %1 traces × %2 points, %3").arg(kTraces).arg(kPoints).arg(QLatin1String(library)),
-            QStringLiteral("median %1 ms, max %2 ms of %3").arg(f.medianMs, 0, 'f', 1).arg(f.maxMs, 0, 'f', 1).arg(kRuns),
+            QStringLiteral("Chart full-span redraw, %1 traces × %2 points, %3")
+                .arg(kTraces)
+                .arg(kPoints)
+                .arg(QLatin1String(library)),
+            QStringLiteral("median %1 ms, max %2 ms of %3")
+                .arg(f.medianMs, 0, 'f', 1)
+                .arg(f.maxMs, 0, 'f', 1)
+                .arg(kRuns),
             QStringLiteral("memory for the data and chart %1 MiB").arg(f.dataMiB, 0, 'f', 0),
             QStringLiteral("≤ 33 ms median"), f.medianMs <= 33);
     };

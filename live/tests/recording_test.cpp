@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV format of recorded cycles: rows as written, the reader as a table of inputs, the
 // statistics of the table, and the recorder's write-through and write errors.
+#include "recording.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "recording.h"
 
 using namespace kvt::live;
 
@@ -33,8 +33,9 @@ constexpr Cell V(double celsius) {
 constexpr Cell kFault{CellState::Fault, 0};
 constexpr Cell kNone{};
 
-const char kHeader[] = "时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
-                       "CH8 (°C),CH9 (°C),冷端 (°C),状态";
+const char kHeader[] =
+    "时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
+    "CH8 (°C),CH9 (°C),冷端 (°C),状态";
 
 }  // namespace
 
@@ -71,7 +72,8 @@ void RecordingTest::rows_data() {
     Cycle utc = Answered({V(1)});
     utc.time = At(5, 0);
     utc.status = "exception 2";
-    QTest::newRow("UTC is +00:00") << utc << "2026-12-31T19:20:00.005+00:00,1.0,,,,,,,,,,exception 2";
+    QTest::newRow("UTC is +00:00")
+        << utc << "2026-12-31T19:20:00.005+00:00,1.0,,,,,,,,,,exception 2";
 }
 
 void RecordingTest::rows() {
@@ -95,27 +97,29 @@ void RecordingTest::reader_data() {
     QTest::newRow("without the mark, LF line ends")
         << header + QByteArray(row).replace("\r\n", "\n") << 1 << 0 << rowBack;
     QTest::newRow("no line end at the end") << bom + header + row.chopped(2) << 1 << 0 << rowBack;
-    QTest::newRow("quoted fields, blank lines")
-        << bom + header + "\r\n\"2026-12-31T19:20:00.123+08:00\",\"23.5\",21.0,,,,,,,,25.0,\"fault CH6\"\r\n\r\n"
-        << 1 << 0 << rowBack;
+    QTest::newRow("quoted fields, blank lines") << bom + header +
+                                                       "\r\n\"2026-12-31T19:20:00.123+08:00\",\"23."
+                                                       "5\",21.0,,,,,,,,25.0,\"fault CH6\"\r\n\r\n"
+                                                << 1 << 0 << rowBack;
     QTest::newRow("header only") << bom + header << 0 << 0 << QString();
     QTest::newRow("empty") << QByteArray() << 0 << 0 << QString();
     QTest::newRow("bad rows are skipped")
-        << header + "yesterday,1,2,3,4,5,6,7,8,9,10,ok\r\n"                         // time
-                    "2026-12-31T19:20:00.123+08:00,abc,,,,,,,,,,ok\r\n"              // cell
-                    "2026-12-31T19:20:00.123+08:00,1e999,,,,,,,,,,ok\r\n"            // range
-                    "2026-12-31T19:20:00.123+08:00,nan,,,,,,,,,,ok\r\n"              // not finite
-                    "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,ok\r\n"                 // too few
-                    "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,,ok\r\n"               // too many
-                    "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,\r\n"                  // no status
-                    "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,fault CH1\r\n"         // fault has value
-                    "2026-12-31T19:20:00.123+08:00,,,,,,,,,,,fault CH10\r\n"         // no such trace
-                    "\"2026-12-31T19:20:00.123+08:00,,,,,,,,,,,ok\r\n"               // open quote
-            + row
+        << header +
+               "yesterday,1,2,3,4,5,6,7,8,9,10,ok\r\n"                   // time
+               "2026-12-31T19:20:00.123+08:00,abc,,,,,,,,,,ok\r\n"       // cell
+               "2026-12-31T19:20:00.123+08:00,1e999,,,,,,,,,,ok\r\n"     // range
+               "2026-12-31T19:20:00.123+08:00,nan,,,,,,,,,,ok\r\n"       // not finite
+               "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,ok\r\n"          // too few
+               "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,,ok\r\n"        // too many
+               "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,\r\n"           // no status
+               "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,fault CH1\r\n"  // fault has value
+               "2026-12-31T19:20:00.123+08:00,,,,,,,,,,,fault CH10\r\n"  // no such trace
+               "\"2026-12-31T19:20:00.123+08:00,,,,,,,,,,,ok\r\n"        // open quote
+               + row
         << 0 << 10 << QString();
     // The quote opened after the binary bytes is never closed: the rest is one field.
-    QTest::newRow("not a recording") << QByteArray("\x00\xff\xfe\"\"\",\r\r\n\n,", 12) << 0 << 1
-                                     << QString();
+    QTest::newRow("not a recording")
+        << QByteArray("\x00\xff\xfe\"\"\",\r\r\n\n,", 12) << 0 << 1 << QString();
 }
 
 void RecordingTest::reader() {
