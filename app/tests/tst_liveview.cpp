@@ -28,7 +28,9 @@ void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
     services.driver = &c.driver;
     services.clock = &c.time;
     services.timers = &c.time;
-    services.wallClock = [&] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)).addMSecs(c.time.elapsed()); };
+    services.wallClock = [&] {
+        return QDateTime(QDate(2026, 12, 31), QTime(9, 0)).addMSecs(c.time.elapsed());
+    };
     services.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
     LiveViewLauncher launcher(*c.window, services);
 
