@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the executable runs it: the serial driver, the console window with its live
 // view and the splash that hands over to it. Lives between the application object and its event
 // loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console over the real serial driver against the simulated module on a pseudo-terminal:
 // every button once, as a technician would press them.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search from the console window over the real serial driver: a simulated module at
 // 19200 baud behind COM2 is found and chosen in the port panel.
 #include <QAction>
