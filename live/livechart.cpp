@@ -52,7 +52,8 @@ LiveChart::LiveChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(t
     for (int t = 0; t < kTraces; ++t) {
         QCPGraph* graph = plot_->addGraph(plot_->xAxis, plot_->yAxis);
         graph->setName(t == kColdJunction ? tr("冷端") : TraceName(t));
-        graph->setPen(QPen(TraceColor(t), 1.5));
+        // A cosmetic one-pixel pen: wider pens cost QCustomPlot many times the drawing time.
+        graph->setPen(QPen(TraceColor(t), 0));
         graph->setAdaptiveSampling(true);
         graphs_[t] = graph;
 
