@@ -109,6 +109,8 @@ bool MeasureDay(int hours) {
     view.StartPolling();
     for (int minute = 0; minute < hours * 60; ++minute) {
         time.advance(60 * 1000);
+        // The fake driver's record of its calls is the test double's, not the program's.
+        driver.clearCalls();
         if (minute % 60 == 59) {
             QApplication::processEvents();  // the chart draws what came in the hour
             std::printf("  %2d h: %.1f MiB\n", minute / 60 + 1, RssMiB());
