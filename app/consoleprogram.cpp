@@ -18,6 +18,12 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     ConsoleServices services = EventLoopServices(driver_, dialogs_);
     services.ports = &driver_;
     window_ = std::make_unique<frmMain>(services);
+    live::LiveServices liveServices = live::DialogLiveServices();
+    liveServices.driver = &driver_;
+    liveServices.warn = [this](QWidget* parent, const QString& title, const QString& text) {
+        dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
+    };
+    live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices);
 
     SplashSetup splash;
     splash.timers = &EventLoopTimers();

@@ -1,11 +1,14 @@
-// The program as the executable runs it: the serial driver, the console window and the splash
-// that hands over to it. Lives between the application object and its event loop.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program as the executable runs it: the serial driver, the console window with its live
+// view and the splash that hands over to it. Lives between the application object and its event
+// loop.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "frmmain.h"
+#include "liveline.h"
 #include "messagesink.h"
 #include "portdriver.h"
 
@@ -24,6 +27,8 @@ private:
     PortDriver driver_;
     DialogSink dialogs_;
     std::unique_ptr<frmMain> window_;
+    // After the window: the live view goes first and gives its line back.
+    std::unique_ptr<LiveViewLauncher> live_;
 };
 
 }  // namespace kvt

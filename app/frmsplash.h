@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmSplash: the start-up window. Its 100 ms timer shows the main window at the 15th tick and
 // closes the splash at the 20th; a click on it ends it early. The main window is reached only
 // through a callback, so the splash does not depend on it.

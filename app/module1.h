@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the program-wide splash flag and the entry procedure that shows the splash.
 #pragma once
 

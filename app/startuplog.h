@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up timing, off unless asked for:
 //   QT_LOGGING_RULES="kvt.startup.info=true" kvt7418-console
 // Each line says what has just happened and how many milliseconds after main() began. A tool

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzz targets: kvt_add_fuzzer(name SOURCES ... LIBS ...) in a tests/ folder makes the target
 # `name` from sources that define LLVMFuzzerTestOneInput, with its seed corpus in corpus/<name>/
 # and the inputs of faults it found, kept as regressions, in regressions/<name>/ beside them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # KVT_SANITIZE builds everything, tests included, with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the test that triggered it.
 option(KVT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

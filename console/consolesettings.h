@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's own settings, kept in the per-user store shared with the port mapping.
 // Stored values are text; a value that does not read as what is expected counts as absent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes go through a sink so that no test ever waits on a modal dialog.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the console window reaches outside itself. The program wires the real serial
 // driver, the system clock, event-loop timers, modal dialogs and the user's settings store;
 // tests wire a fake driver, virtual time and a recording message sink.

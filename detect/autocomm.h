@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cAutoComm: searches COM1 to COM16, each at the rates of BaudList from the lowest up, for a
 // module that answers a probe frame, and reports every attempt and the first answer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the auto-detection needs from the window that runs it. The window implements this;
 // the detector's reporting never touches the window's controls directly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of a port and baud-rate search: its handlers of a detector's events, which
 // write the monitor lines and select the answering port and rate, and the start of a search.
 #pragma once

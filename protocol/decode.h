@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding of the module's replies into the field updates the console applies.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modbus RTU frame codec: CRC-16, hex text, number lists. Stateless.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number texts shared by the codec and the request builders. Internal to the protocol library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether bytes taken from the line are the answer to the request that went out: complete by
 // length, CRC-valid, and from the station, with the function and of the length the request
 // implies. Stateless; the console window and the exchange engine both judge replies here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Request code and request text of every button that talks to the module, built from what the
 // technician typed or chose. Texts that cannot make a request are refused with a message for the
 // technician instead of being sent.

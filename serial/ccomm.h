@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One serial port: open/configure/close, write frames, gather replies by polling and signal the
 // end of a reply after a silence on the line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time behind seams so that polling and time-outs can be driven tick by tick in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's baud table, shared by every serial object of the process.
 #pragma once
 

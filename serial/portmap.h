@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device a driver port number (1 = COM1) opens. Users find the rules in the README,
 // under "Ports and devices".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver over QSerialPort: port numbers resolve through a PortMap.
 // Lives on the UI thread: received bytes arrive through its event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's per-user settings store, shared by the serial layer ("Ports") and the window
 // ("Config").
 #pragma once

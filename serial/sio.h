@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver seam: ports addressed by number (1 = COM1), every call returns at once
 // except sio_write, which waits at most the write time-out, and on a port of a serial device
 // server the first call after sio_open, which connects and waits at most the connect time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kvt7418-sim: a KVT7418 module on a pseudo-terminal.
 #include <poll.h>
 #include <signal.h>

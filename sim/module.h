@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated KVT7418: its holding registers, its channel readings and its answer to one
 // request. No I/O here; the line side lives in the main loop.
 #pragma once

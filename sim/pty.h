@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's end of a pseudo-terminal. The other end is what the console opens as its port.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's performance figures, as scripts/bench collects them into docs/performance.md:
 //   latency  from a button press to its field update, against the simulated module with line
 //            timing, beside the floor that the design's own waits set;

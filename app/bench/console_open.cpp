@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console program exactly as it starts for a user, with one click added: once the splash
 // has handed over, "打开" opens the port the settings select. The idle benchmark measures it as
 // the console with its port open. Prints "port open", or "port not open" and the monitor box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the console's idle cost: a minimal Qt Widgets program with one window of
 // the console's size and a 50 ms timer whose slot does nothing. Prints "ready" once its window
 // is shown.

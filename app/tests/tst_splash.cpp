@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash in virtual time, with a stand-in for the main window. Clicks and most mouse moves
 // are sent as events, so nothing depends on the event loop or a window manager.
 #include <QApplication>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The test of a libFuzzer target: fuzzes for SECONDS, starting from every input of the
 # directories in INPUTS (seeds and regressions; a missing one is skipped). New inputs and any
 # crashing input go to SCRATCH, emptied first, so that the source tree is never written to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target needs: reading its input piece by piece, and failing loudly when an
 // invariant does not hold (libFuzzer and the replay main both treat an abort as a found fault).
 #pragma once

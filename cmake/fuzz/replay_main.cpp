@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for libFuzzer's main where libFuzzer is not available: runs every input once through
 // the target. Arguments are files or directories of files; a path that does not exist is skipped
 // (a target that never failed has no regressions directory), but no input at all is an error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console window against the fake driver in virtual time, with a recording message sink and a
 // settings file of its own.
 #pragma once

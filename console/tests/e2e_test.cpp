@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console over the program's driver against the simulated module: presses in quick
 // succession, an answer from another station, and every button once, as a technician would press
 // them, on the pseudo-terminal itself and through a serial device server on loopback, raw TCP and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console over the real serial driver when the line or its own settings go wrong: the module
 // killed while it answers, the device vanishing under an open port, a line that floods the
 // receive buffer, and a broken settings file. Each case ends with a request that works.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the console window after a "读取全部" against the simulated module, for the README.
 // Run through scripts/screenshot, which gives it an X display of its own.
 #include <QApplication>

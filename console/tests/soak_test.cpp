@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console over the real serial driver against the simulated module with faults drawn at
 // random: every request button again and again, one request at a time. The simulator's log
 // says what it sent for each request ("AN" lines); no field of the window may ever show a

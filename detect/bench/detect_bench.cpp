@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a full search takes on the real event loop (Qt timers, the system clock) against the
 // time its schedule predicts: 300 ms before the first attempt, then each attempt's answer wait
 // (none for a port or rate that does not open) and a 10 ms gap after it. No module answers; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port and baud-rate search fed whatever comes back: the input sets which ports exist and
 // then scripts the line (chunks of any bytes, some closed with a valid CRC, modules that answer
 // every probe on their port, ports that appear, vanish or are held elsewhere) and the time

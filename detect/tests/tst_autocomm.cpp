@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port and baud-rate search against the fake driver in virtual time, reported to a recording
 // host that plays the window: its own handlers of the reply timer and OnComm are connected
 // first, as the window's are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search from the console window over the program's driver: a simulated module at 19200
 // baud behind COM2 is found and chosen in the port panel, and one behind a serial device server
 // on loopback is found at the first rate, which changes nothing there.

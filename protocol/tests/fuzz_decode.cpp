@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DecodeReply under every request code, on any take from the port. The first input byte says
 // whether the rest is decoded as it is or first closed with its own CRC, so that the fuzzer gets
 // past the CRC test into the decoding.

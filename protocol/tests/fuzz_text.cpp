@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parsers of texts: hex text and BuildFrame, number lists, whole numbers, and the request
 // builders fed whatever a technician could type. The first input byte chooses the parser; each
 // result is checked against an independent reading of the same text or against what its caller

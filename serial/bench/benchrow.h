@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the performance table. scripts/bench collects the rows of every benchmark into
 // docs/performance.md: lines that begin with "| " are rows, all other output is commentary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints what the serial layer costs on this machine: listing the ports (100 open attempts)
 // and the 50 ms poll of an idle open port, in CPU time per second. Runs on a pseudo-terminal
 // mapped as COM1 in a settings store of its own; the machine's serial devices stay untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted serial driver for tests: records every call and plays the "hardware".
 //
 //   kvt::FakeDriver driver;

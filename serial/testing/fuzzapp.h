@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object that the Qt fuzz targets share: made at the first input and kept for
 // the whole run, as libFuzzer calls the target again and again in one process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Virtual milliseconds for tests: a TickClock and a TimerFactory whose timers fire only when the
 // test advances the time, each at its exact deadline.
 //

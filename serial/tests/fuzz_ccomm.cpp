@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receive path of the serial object, fed random bursts and timings: the input is a script of
 // steps (a chunk arrives, time passes, the bytes are taken, the port closes or reopens, a write
 // goes out, the adapter is pulled) run against the fake driver in virtual time. A model of what

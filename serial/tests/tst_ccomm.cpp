@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial object against the scripted driver, with virtual time: driver call sequences,
 // results, and receive timing tick by tick.
 #include <QSignalSpy>

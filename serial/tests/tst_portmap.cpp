@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port numbers to devices: settings entries, the system's devices, and the console's store.
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial object over QSerialPort on pseudo-terminal pairs: the slave is mapped as a port
 // number in a settings store of the test's own (system devices off), the master plays the
 // module. The machine's serial devices are never opened.

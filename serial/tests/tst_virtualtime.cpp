@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test clock and timers that every timing test relies on, and the production timers.
 #include <QTest>
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs kvt7418-sim for a Qt test: starts it, waits until it has printed its device path (its
 // readiness signal) and stops it again by its PID.
 #pragma once

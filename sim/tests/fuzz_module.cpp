@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated module's answer to whatever request reaches it over the line: the input is a
 // sequence of requests (closed with their CRC or not), handled as the simulator's main loop
 // hands them over. Every answer must be a well-formed reply to its request, and a value the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives kvt7418-sim as a child process over its pseudo-terminal, as the console would.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "liveline.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+
+namespace kvt {
+
+std::optional<live::LineSource::Lease> MainWindowLine::Borrow(const QString& why) {
+    const std::optional<frmMain::LineLease> lease = window_.LendLine(why);
+    if (!lease) {
+        return std::nullopt;
+    }
+    return Lease{lease->driver, lease->port, lease->baud, lease->station};
+}
+
+LiveViewLauncher::LiveViewLauncher(frmMain& window, const live::LiveServices& services)
+    : window_(window), line_(window), services_(services) {
+    services_.line = &line_;
+    QPushButton* button =
+        window_.AddTool(QStringLiteral("cmdLiveView"),
+                        QCoreApplication::translate("kvt::LiveViewLauncher", "实时监视"),
+                        QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(button, &QPushButton::clicked, this, [this] {
+        live::frmLive& view = View();
+        view.show();
+        view.raise();
+        view.activateWindow();
+    });
+    window_.installEventFilter(this);
+}
+
+LiveViewLauncher::~LiveViewLauncher() {
+    // The view gives its line back to the console window, which is still there.
+    view_.reset();
+}
+
+live::frmLive& LiveViewLauncher::View() {
+    if (!view_) {
+        view_ = std::make_unique<live::frmLive>(services_);
+    }
+    return *view_;
+}
+
+bool LiveViewLauncher::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && view_) {
+        view_->close();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kvt

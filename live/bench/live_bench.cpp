@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live view's performance figures, as scripts/bench collects them into docs/performance.md:
+//   day      24 h of polling at 1 s in virtual time (the simulated module behind the fake driver),
+//            the window and its chart shown; resident memory before and after, the chart
+//            holding every point;
+//   first    from 开始 to the first value drawn on the chart, over the Qt serial driver against
+//            kvt7418-sim --pace on a pseudo-terminal, beside one cycle's line time;
+//   redraw   the live chart with 9 traces of 200,000 points: full-span redraws, and pans and
+//            zooms of a tenth of the span; 50 each, median and maximum.
+// Each figure is printed as a table row (benchrow.h) after lines of commentary.
+//
+//   live_bench [--quick] [day] [first] [redraw]      none named: all three
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "benchrow.h"
+#include "frmlive.h"
+#include "livechart.h"
+#include "moduledevice.h"
+#include "portmapping.h"
+#include "qcustomplot.h"
+#include "qtserialdriver.h"
+#include "simprocess.h"
+
+namespace kvt::bench {
+namespace {
+
+using live::Cycle;
+using live::frmLive;
+using live::LineChoice;
+using live::LineSource;
+using live::LiveServices;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Max(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+QString Fixed(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+double RssMiB() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+// No line of the console window: the live view opens its own port.
+class ClosedLine : public LineSource {
+public:
+    bool PortOpen() const override { return false; }
+    std::optional<Lease> Borrow(const QString&) override { return std::nullopt; }
+    void GiveBack(bool) override {}
+};
+
+LiveServices Services(SerialDriver& driver, LineSource& line, int port, int baud) {
+    LiveServices s = live::DialogLiveServices();
+    s.driver = &driver;
+    s.line = &line;
+    s.askLine = [port, baud](QWidget*) { return LineChoice{port, baud, 1}; };
+    s.warn = [](QWidget*, const QString& title, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+    };
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr double kDayGoalMiB = 64;
+
+bool MeasureDay(int hours) {
+    std::printf("Day: %d h of polling at 1 s in virtual time, the window shown, "
+                "VmRSS before the first cycle and after the last.\n",
+                hours);
+    FakeDriver driver;
+    VirtualTime time;
+    testing::ModuleDevice module(driver, time, 1, sim::ModuleSettings());
+    ClosedLine line;
+    LiveServices services = Services(driver, line, 1, 9600);
+    services.clock = &time;
+    services.timers = &time;
+    const QDateTime start = QDateTime::currentDateTime();
+    services.wallClock = [&] { return start.addMSecs(time.elapsed()); };
+    frmLive view(services);
+    view.show();
+    QApplication::processEvents();
+    const double before = RssMiB();
+    QElapsedTimer wall;
+    wall.start();
+    view.StartPolling();
+    for (int minute = 0; minute < hours * 60; ++minute) {
+        time.advance(60 * 1000);
+        // The fake driver's record of its calls is the test double's, not the program's.
+        driver.clearCalls();
+        if (minute % 60 == 59) {
+            QApplication::processEvents();  // the chart draws what came in the hour
+            std::printf("  %2d h: %.1f MiB\n", minute / 60 + 1, RssMiB());
+            std::fflush(stdout);
+        }
+    }
+    view.Chart().Replot();
+    const double after = RssMiB();
+    const qint64 cycles = view.Stats().cycles();
+    const int points = view.Chart().PointCount(0);
+    view.StopPolling();
+    std::printf("  %lld cycles in %.1f s of wall time\n", static_cast<long long>(cycles),
+                wall.elapsed() / 1000.0);
+    const double growth = after - before;
+    const double goal = kDayGoalMiB;
+    PrintRow(QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
+                 .arg(hours),
+             QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
+                 .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
+             QStringLiteral("%1 cycles; the chart holds %2 points per trace").arg(cycles).arg(points),
+             QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)),
+             growth <= goal && points == cycles);
+    return cycles > 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kFirstGoalMarginMs = 50;
+
+bool MeasureFirst(int runs) {
+    std::printf("First value: 开始 clicked to the end of the chart's first drawing with a point, "
+                "Qt serial driver, kvt7418-sim --pace at 9600 baud, %d runs.\n",
+                runs);
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--pace")})) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return false;
+    }
+    PortMapping mapping;
+    mapping.map(1, sim.device());
+    QtSerialDriver driver;
+    ClosedLine line;
+    frmLive view(Services(driver, line, 1, 9600));
+    view.show();
+    QCustomPlot* plot = view.Chart().Plot();
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        bool drawn = false;
+        const QMetaObject::Connection c = QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
+            if (!drawn && view.Chart().PointCount(0) > 0) {
+                drawn = true;
+                ms.push_back(timer.nsecsElapsed() / 1e6);
+            }
+        });
+        timer.start();
+        view.findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+        QElapsedTimer limit;
+        limit.start();
+        while (!drawn && limit.elapsed() < 3000) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        QObject::disconnect(c);
+        view.StopPolling();
+        if (!drawn) {
+            std::fprintf(stderr, "first: no value within 3 s\n");
+            return false;
+        }
+        QTimer pause;
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // One cycle on the line: the 8-byte request, the 3.5-character gap, the 23-byte answer, at
+    // 10 bits a character.
+    const double cycleMs = (8 + 3.5 + 23) * 10 * 1000.0 / 9600;
+    const double goal = cycleMs + kFirstGoalMarginMs;
+    PrintRow(QStringLiteral("开始 to the first value on the chart, 9600 baud, %1 runs").arg(runs),
+             QStringLiteral("median %1 ms, max %2 ms").arg(Fixed(Median(ms), 1), Fixed(Max(ms), 1)),
+             QStringLiteral("one cycle's line time %1 ms").arg(Fixed(cycleMs, 1)),
+             QStringLiteral("≤ one cycle + %1 ms (%2 ms)").arg(kFirstGoalMarginMs).arg(Fixed(goal, 1)),
+             Max(ms) <= goal);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kTracePoints = 200000;
+constexpr int kRedraws = 50;
+constexpr double kRedrawGoalMs = 33;
+
+bool MeasureRedraw() {
+    std::printf("Redraw: the live chart, 1000 × 600 px, 9 traces × %d points at 1 s, "
+                "%d redraws each.\n",
+                kTracePoints, kRedraws);
+    live::LiveChart chart;
+    chart.resize(1000, 600);
+    chart.SetTraceVisible(live::kColdJunction, false);
+    const QDateTime start = QDateTime::currentDateTime();
+    const double before = RssMiB();
+    for (int i = 0; i < kTracePoints; ++i) {
+        Cycle cycle;
+        cycle.time = start.addSecs(i);
+        for (int ch = 0; ch < live::kChannels; ++ch) {
+            cycle.cells[ch] = {live::CellState::Value,
+                               20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1};
+        }
+        chart.Add(cycle);
+    }
+    const double held = RssMiB() - before;
+    chart.show();
+    chart.SetFollow(false);
+    chart.ShowAll();
+    chart.Replot();
+    QCustomPlot* plot = chart.Plot();
+    const auto time = [&](const std::function<void(int)>& change) {
+        std::vector<double> ms;
+        for (int run = 0; run < kRedraws; ++run) {
+            change(run);
+            QElapsedTimer timer;
+            timer.start();
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return ms;
+    };
+    const QCPRange full = plot->xAxis->range();
+    const std::vector<double> redraw = time([&](int run) {
+        plot->xAxis->setRange(full.lower - (run % 2), full.upper);
+    });
+    const std::vector<double> pan = time([&](int run) {
+        const double tenth = full.size() / 10;
+        plot->xAxis->setRange(full.lower + run * tenth / 10, full.lower + run * tenth / 10 + tenth);
+    });
+    const std::vector<double> zoom = time([&](int run) {
+        plot->xAxis->scaleRange(run % 2 ? 1.1 : 1 / 1.1, plot->xAxis->range().center());
+    });
+    PrintRow(QStringLiteral("Live chart full-span redraw, 9 traces × %1 points").arg(kTracePoints),
+             QStringLiteral("median %1 ms, max %2 ms of %3")
+                 .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
+                 .arg(kRedraws),
+             QStringLiteral("the points held in %1 MiB").arg(Fixed(held, 0)),
+             QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
+    PrintRow(QStringLiteral("Live chart pan and zoom, 9 traces × %1 points").arg(kTracePoints),
+             QStringLiteral("pan median %1 ms, max %2 ms; zoom median %3 ms, max %4 ms")
+                 .arg(Fixed(Median(pan), 1), Fixed(Max(pan), 1), Fixed(Median(zoom), 1),
+                      Fixed(Max(zoom), 1)),
+             QStringLiteral("a tenth of the span shown; zoom steps of 1.1 ×"),
+             QStringLiteral("≤ %1 ms median (a frame at 30/s)").arg(kRedrawGoalMs),
+             Median(pan) <= kRedrawGoalMs && Median(zoom) <= kRedrawGoalMs);
+    return true;
+}
+
+}  // namespace
+}  // namespace kvt::bench
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList parts = app.arguments().mid(1);
+    const bool quick = parts.removeAll(QStringLiteral("--quick")) > 0;
+    if (parts.isEmpty()) {
+        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw")};
+    }
+    bool ok = true;
+    for (const QString& part : parts) {
+        if (part == QLatin1String("day")) {
+            ok = kvt::bench::MeasureDay(quick ? 2 : 24) && ok;
+        } else if (part == QLatin1String("first")) {
+            ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
+        } else if (part == QLatin1String("redraw")) {
+            ok = kvt::bench::MeasureRedraw() && ok;
+        } else {
+            std::fprintf(stderr, "usage: live_bench [--quick] [day] [first] [redraw]\n");
+            return 2;
+        }
+    }
+    return ok ? 0 : 1;
+}

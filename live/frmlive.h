@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// frmLive: the live view window: the nine channels read over and over, a trend chart, a
+// statistics table, CSV recording and the opening of recorded files.
+//
+// Architecture. The window borrows the main window's open line through a LineSource (app/
+// adapts the main window to it; this window knows nothing of it), or, when the port is closed,
+// asks for port, rate and station (LiveServices::askLine) and opens the port itself through a
+// cComm of its own. While it runs, a LineEngine owns the line and a LivePoller drives the
+// cycles; each Cycle goes to the chart (LiveChart), the statistics (CycleStats) and, while
+// recording, the CsvRecorder. Stopping ends the engine and gives the line back (or closes the
+// port it opened). File dialogs, message boxes, the port dialog and the wall clock come in
+// through LiveServices, so tests need no dialog.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ccomm.h"
+#include "clock.h"
+#include "cycle.h"
+#include "sio.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace kvt {
+class LineEngine;
+}
+
+namespace kvt::live {
+
+class CsvRecorder;
+class LiveChart;
+class LivePoller;
+
+// The main window's line, as far as this window needs it.
+class LineSource {
+public:
+    struct Lease {
+        SerialDriver* driver = nullptr;
+        int port = 0;
+        int baud = 0;
+        QString station;  // the station box's text
+    };
+    virtual ~LineSource() = default;
+    virtual bool PortOpen() const = 0;
+    // Null when the line cannot be lent now (closed, lent, a search running). `why` is the
+    // tooltip of the main window's disabled buttons.
+    virtual std::optional<Lease> Borrow(const QString& why) = 0;
+    virtual void GiveBack(bool portLost) = 0;
+};
+
+// What the port dialog asks for when the main window's port is closed.
+struct LineChoice {
+    int port = 1;
+    int baud = 9600;
+    int station = 1;
+};
+
+struct LiveServices {
+    SerialDriver* driver = nullptr;  // for a port this window opens itself
+    TickClock* clock = nullptr;
+    TimerFactory* timers = nullptr;
+    LineSource* line = nullptr;
+    std::function<QDateTime()> wallClock;
+    std::function<std::optional<LineChoice>(QWidget* parent)> askLine;
+    // A path to record to / to open; empty when the user cancelled.
+    std::function<QString(QWidget* parent)> chooseRecordFile;
+    std::function<QString(QWidget* parent)> chooseOpenFile;
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+};
+
+// The real file and port dialogs and the system clock; line, driver and warn still to be set.
+LiveServices DialogLiveServices();
+
+class frmLive : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmLive(const LiveServices& services, QWidget* parent = nullptr);
+    ~frmLive() override;
+
+    // 开始 / 停止 as the buttons do.
+    void StartPolling();
+    void StopPolling();
+    bool Polling() const;
+    // The recording as the buttons do it.
+    void StartRecording();
+    void StopRecording();
+    bool Recording() const { return recorder_ != nullptr; }
+    // Shows a recorded file in the chart and the table.
+    bool OpenRecording(const QString& path);
+
+    // Interval choices of the interval list, in ms; 0 is "as fast as the line allows".
+    static const std::vector<int>& Intervals();
+
+    LiveChart& Chart() const { return *chart_; }
+    const CycleStats& Stats() const { return stats_; }
+    QString StatusText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildUi();
+    void OnCycle(const Cycle& cycle);
+    void OnPortLost();
+    void EndRun(bool portLost);
+    void RefreshTable();
+    void RefreshStatus();
+    void SetControls();
+    int StaleMs() const;
+    int IntervalMs() const;
+
+    LiveServices services_;
+    LiveChart* chart_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* cmdStart_ = nullptr;
+    QPushButton* cmdStop_ = nullptr;
+    QComboBox* cboInterval_ = nullptr;
+    QCheckBox* chkColdJunction_ = nullptr;
+    QCheckBox* chkFollow_ = nullptr;
+    QPushButton* cmdShowAll_ = nullptr;
+    QPushButton* cmdRecord_ = nullptr;
+    QPushButton* cmdOpen_ = nullptr;
+    QLabel* lblReadout_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    Timer* refresh_ = nullptr;
+
+    // The line while polling: borrowed from the main window or opened here.
+    bool borrowed_ = false;
+    std::unique_ptr<cComm> ownPort_;
+    int port_ = 0;
+    int baud_ = 0;
+    int station_ = 0;
+    std::unique_ptr<LineEngine> engine_;
+    std::unique_ptr<LivePoller> poller_;
+    std::unique_ptr<CsvRecorder> recorder_;
+    CycleStats stats_;
+    QString source_;  // the opened file's name while one is shown
+};
+
+}  // namespace kvt::live

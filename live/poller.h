@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LivePoller: the live view's cycles over a LineEngine. Each cycle reads the nine channels in
+// one read of 0x0028..0x0030 and, when asked, the cold junction (0x0020), then hands over one
+// Cycle. Cycles start on a fixed schedule from the first (which starts at once); a cycle that
+// overruns its interval is followed at once by the next, and at interval 0 each cycle follows
+// the previous one as soon as it ends, which is as fast as the line allows. Wall-clock times
+// are the start's wall-clock time plus the TickClock's elapsed milliseconds, so that a run in
+// virtual time carries consistent times; a cycle's time is when its first read was sent, so
+// that the times of a steady run lie exactly one interval apart.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+#include "cycle.h"
+#include "engine.h"
+
+namespace kvt::live {
+
+// The status column's word for an exchange's outcome.
+QString StatusOf(const ExchangeResult& result);
+
+class LivePoller : public QObject {
+    Q_OBJECT
+public:
+    LivePoller(LineEngine& engine, TickClock& clock, TimerFactory& timers,
+               std::function<QDateTime()> wallClock, QObject* parent = nullptr);
+
+    void Start(std::uint8_t station, int intervalMs, bool coldJunction);
+    // Cancels the cycle in flight; no cycle is handed over after it.
+    void Stop();
+    bool Running() const { return running_; }
+    // Take effect from the next cycle.
+    void SetInterval(int ms) { intervalMs_ = ms < 0 ? 0 : ms; }
+    void SetColdJunction(bool read) { coldJunction_ = read; }
+    int IntervalMs() const { return intervalMs_; }
+    std::int64_t Cycles() const { return cycles_; }
+
+signals:
+    void cycleDone(const kvt::live::Cycle& cycle);
+    // The engine lost the port; the poller has stopped.
+    void portLost();
+
+private:
+    void BeginCycle();
+    void EndCycle(Cycle& cycle);
+    QDateTime WallNow();
+
+    LineEngine& engine_;
+    TickClock& clock_;
+    std::function<QDateTime()> wallClock_;
+    Timer* next_;
+    std::uint8_t station_ = 1;
+    int intervalMs_ = 1000;
+    bool coldJunction_ = false;
+    bool running_ = false;
+    std::int32_t startTick_ = 0;
+    std::int32_t cycleTick_ = 0;
+    QDateTime cycleTime_;  // a cycle's time: when its first read was sent
+    QDateTime startWall_;
+    std::int64_t cycles_ = 0;
+    // Tells the callbacks of a stopped run from the current run's.
+    std::uint64_t run_ = 0;
+};
+
+}  // namespace kvt::live

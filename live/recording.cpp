@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <cmath>
+
+namespace kvt::live {
+
+namespace {
+
+constexpr int kColumns = 1 + kTraces + 1;  // time, traces, status
+constexpr char kBom[] = "\xEF\xBB\xBF";
+// Readings beyond any sensor's range are not cycles this program wrote.
+constexpr double kLimit = 10000;
+
+QString Quoted(const QString& field) {
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
+        !field.contains(QLatin1Char('\r')) && !field.contains(QLatin1Char('\n'))) {
+        return field;
+    }
+    QString out = field;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// The records of RFC 4180 text; also takes bare LF line ends and stray quotes.
+std::vector<QStringList> Records(const QString& text) {
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    bool any = false;
+    const auto endField = [&] {
+        record << field;
+        field.clear();
+    };
+    const auto endRecord = [&] {
+        endField();
+        records.push_back(record);
+        record.clear();
+        any = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            endField();
+            any = true;
+        } else if (c == QLatin1Char('\n')) {
+            endRecord();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty()) {
+        endRecord();
+    }
+    return records;
+}
+
+bool ParseCell(const QString& text, Cell& cell) {
+    if (text.isEmpty()) {
+        cell = {};
+        return true;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > kLimit) {
+        return false;
+    }
+    cell = {CellState::Value, value};
+    return true;
+}
+
+// Marks the traces a "fault CH6 CJ" status names; false for a status naming anything else.
+bool ApplyFaults(const QString& statusText, Cycle& cycle) {
+    QStringList words = statusText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.value(0) != QLatin1String(status::kFault)) {
+        return true;
+    }
+    words.removeFirst();
+    for (const QString& word : words) {
+        int trace = 0;
+        while (trace < kTraces && TraceName(trace) != word) {
+            ++trace;
+        }
+        if (trace == kTraces || cycle.cells[trace].state != CellState::Missing) {
+            return false;
+        }
+        cycle.cells[trace] = {CellState::Fault, 0};
+    }
+    cycle.status = QString::fromLatin1(status::kOk);
+    return true;
+}
+
+}  // namespace
+
+QString CsvHeader() {
+    QStringList names{QStringLiteral("时间")};
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        names << QStringLiteral("CH%1 (°C)").arg(ch);
+    }
+    names << QStringLiteral("冷端 (°C)") << QStringLiteral("状态");
+    return names.join(QLatin1Char(','));
+}
+
+QString IsoTime(const QDateTime& time) {
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QStringLiteral("%1%2:%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString CsvRow(const Cycle& cycle) {
+    QStringList fields{IsoTime(cycle.time)};
+    for (const Cell& cell : cycle.cells) {
+        fields << (cell.state == CellState::Value ? QString::number(cell.celsius, 'f', 1)
+                                                  : QString());
+    }
+    fields << Quoted(RecordedStatus(cycle));
+    return fields.join(QLatin1Char(','));
+}
+
+RecordingContents ReadRecording(const QByteArray& bytes) {
+    RecordingContents contents;
+    QByteArray body = bytes;
+    if (body.startsWith(kBom)) {
+        body.remove(0, 3);
+    }
+    const std::vector<QStringList> records = Records(QString::fromUtf8(body));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const QStringList& fields = records[r];
+        if (r == 0 && fields.value(0) == QStringLiteral("时间")) {
+            contents.headerFound = true;
+            continue;
+        }
+        if (fields.size() == 1 && fields[0].trimmed().isEmpty()) {
+            continue;  // a blank line
+        }
+        Cycle cycle;
+        cycle.time = QDateTime::fromString(fields.value(0), Qt::ISODateWithMs);
+        bool ok = fields.size() == kColumns && cycle.time.isValid();
+        for (int t = 0; ok && t < kTraces; ++t) {
+            ok = ParseCell(fields[1 + t], cycle.cells[t]);
+        }
+        if (ok) {
+            cycle.status = fields[kColumns - 1];
+            ok = !cycle.status.isEmpty() && ApplyFaults(cycle.status, cycle);
+        }
+        if (!ok) {
+            ++contents.skippedRows;
+            continue;
+        }
+        contents.cycles.push_back(std::move(cycle));
+    }
+    return contents;
+}
+
+CsvRecorder::CsvRecorder(const QString& path) : path_(path), file_(path) {}
+
+std::unique_ptr<CsvRecorder> CsvRecorder::Create(const QString& path, QString& error) {
+    std::unique_ptr<CsvRecorder> recorder(new CsvRecorder(path));
+    // Unbuffered: every row goes to the system as it is written.
+    if (!recorder->file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        error = QCoreApplication::translate("kvt::live::CsvRecorder", "无法创建记录文件 %1: %2")
+                    .arg(path, recorder->file_.errorString());
+        return nullptr;
+    }
+    if (!recorder->WriteLine(QByteArray(kBom) + CsvHeader().toUtf8())) {
+        error = recorder->error_;
+        return nullptr;
+    }
+    return recorder;
+}
+
+bool CsvRecorder::Write(const Cycle& cycle) {
+    if (!error_.isEmpty() || !WriteLine(CsvRow(cycle).toUtf8())) {
+        return false;
+    }
+    ++rows_;
+    return true;
+}
+
+bool CsvRecorder::WriteLine(const QByteArray& line) {
+    const QByteArray bytes = line + "\r\n";
+    if (file_.write(bytes) != bytes.size()) {
+        error_ = QCoreApplication::translate("kvt::live::CsvRecorder",
+                                             "写入记录文件 %1 失败: %2。记录已停止。")
+                     .arg(path_, file_.errorString());
+        file_.close();
+        return false;
+    }
+    // A removed file still takes writes on most systems; they would all be lost.
+    if (!QFileInfo::exists(path_)) {
+        error_ = QCoreApplication::translate("kvt::live::CsvRecorder",
+                                             "记录文件 %1 已被删除或移走。记录已停止。")
+                     .arg(path_);
+        file_.close();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvt::live

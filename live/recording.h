@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recorded cycles as CSV (RFC 4180): UTF-8 with a byte-order mark so that spreadsheet programs
+// read the Chinese header, one header row, then one row per cycle with the time in ISO 8601
+// (local time, milliseconds, UTC offset), CH1..CH9 and the cold junction in °C with one
+// decimal (an empty cell for a faulty or missing reading) and the status column
+// (RecordedStatus). Rows end in CR LF.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "cycle.h"
+
+namespace kvt::live {
+
+// The header row, without its line end. Part of the file format, so not translated.
+QString CsvHeader();
+// One row, without its line end.
+QString CsvRow(const Cycle& cycle);
+// "2026-12-31T19:20:00.123+08:00"
+QString IsoTime(const QDateTime& time);
+
+struct RecordingContents {
+    std::vector<Cycle> cycles;
+    int skippedRows = 0;  // rows that were not a cycle (bad time, bad cell, too few cells)
+    bool headerFound = false;
+};
+
+// Reads what CsvHeader/CsvRow wrote, and anything else without harm: a row that is not a
+// cycle is counted and skipped. Faulty readings come back from the status column.
+RecordingContents ReadRecording(const QByteArray& bytes);
+
+// Writes rows through to the file: each row is one write to the system, so a killed process
+// loses at most the row being written. After a write error (disk full, the file removed or
+// moved away) it writes nothing more and Error() says what happened.
+class CsvRecorder {
+public:
+    // Creates or truncates `path` and writes the mark and the header; null and `error` set
+    // when it cannot.
+    static std::unique_ptr<CsvRecorder> Create(const QString& path, QString& error);
+
+    bool Write(const Cycle& cycle);
+    QString Error() const { return error_; }
+    QString Path() const { return path_; }
+    qint64 Rows() const { return rows_; }
+
+private:
+    explicit CsvRecorder(const QString& path);
+    bool WriteLine(const QByteArray& line);
+
+    QString path_;
+    QFile file_;
+    QString error_;
+    qint64 rows_ = 0;
+};
+
+}  // namespace kvt::live

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The simulated module (sim/'s Module) behind a port of the fake driver, in virtual time: every
+// request frame written to the port is answered at once with the module's answer, unless the
+// module is muted. For window tests that run whole cycles without a pseudo-terminal.
+#pragma once
+
+#include "fakedriver.h"
+#include "module.h"
+#include "virtualtime.h"
+
+namespace kvt::testing {
+
+class ModuleDevice {
+public:
+    ModuleDevice(FakeDriver& driver, VirtualTime& time, int port, sim::ModuleSettings settings)
+        : driver_(driver), time_(time), port_(port), module_(settings) {
+        driver_.addPort(port);
+        driver_.setWriteHandler([this](int port, const Bytes& frame) {
+            ++requests_;
+            if (port != port_ || muted_ || frame.size() < 4 ||
+                !CheckCRC(frame, static_cast<std::int16_t>(frame.size())) ||
+                !module_.Addressed(frame[0])) {
+                return;
+            }
+            driver_.deliver(port, module_.Handle(frame, time_.elapsed() / 1000.0).reply);
+        });
+    }
+    ~ModuleDevice() { driver_.setWriteHandler({}); }
+
+    // A module with its readings fixed at their set points; channels `faulty` (1..9) broken.
+    static sim::ModuleSettings Steady(std::initializer_list<int> faulty = {}) {
+        sim::ModuleSettings settings;
+        settings.drift = false;
+        for (int ch : faulty) {
+            settings.channels[ch - 1].faulty = true;
+        }
+        return settings;
+    }
+
+    void mute(bool muted) { muted_ = muted; }
+    int requests() const { return requests_; }
+
+private:
+    FakeDriver& driver_;
+    VirtualTime& time_;
+    int port_;
+    sim::Module module_;
+    bool muted_ = false;
+    int requests_ = 0;
+};
+
+}  // namespace kvt::testing

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live view window in virtual time, the simulated module behind the fake driver: cycles on
+// their schedule and the table, faulty readings and lost answers as gaps, the line borrowed and
+// given back or opened and closed, the port lost, recording through the window and the stop
+// on a write error, and opening a recorded file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "frmlive.h"
+#include "livechart.h"
+#include "moduledevice.h"
+#include "qcustomplot.h"
+
+using namespace kvt;
+using namespace kvt::live;
+
+namespace {
+
+constexpr int kPort = 1;
+// The module's default set points (kvt7418-sim --help): CH1 23.5 … CH9 20.6, cold junction 25.
+const char* const kSetPoints[] = {"23.5", "21.0", "25.2", "19.8", "30.4",
+                                  "22.7", "18.3", "26.9", "20.6"};
+const Bytes kChannelRead = {0x01, 0x03, 0x00, 0x28, 0x00, 0x09, 0x05, 0xC4};
+const Bytes kJunctionRead = {0x01, 0x03, 0x00, 0x20, 0x00, 0x01, 0x85, 0xC0};
+
+class StubLine : public LineSource {
+public:
+    explicit StubLine(FakeDriver& driver) : driver_(driver) {}
+    bool PortOpen() const override { return open; }
+    std::optional<Lease> Borrow(const QString& why) override {
+        log << QStringLiteral("Borrow(%1)").arg(why);
+        if (lent) {
+            return std::nullopt;
+        }
+        lent = true;
+        return Lease{&driver_, kPort, 9600, station};
+    }
+    void GiveBack(bool portLost) override {
+        log << QStringLiteral("GiveBack(%1)").arg(portLost);
+        lent = false;
+    }
+    bool open = true;
+    bool lent = false;
+    QString station = QStringLiteral(" 1");
+    QStringList log;
+
+private:
+    FakeDriver& driver_;
+};
+
+struct Rig {
+    explicit Rig(sim::ModuleSettings settings = testing::ModuleDevice::Steady())
+        : device(driver, time, kPort, settings), line(driver) {
+        driver.sio_open(kPort);  // the main window's open port
+        services.driver = &driver;
+        services.clock = &time;
+        services.timers = &time;
+        services.line = &line;
+        services.wallClock = [this] { return kStart.addMSecs(time.elapsed()); };
+        services.askLine = [this](QWidget*) {
+            asked++;
+            return choice;
+        };
+        services.chooseRecordFile = [this](QWidget*) { return recordPath; };
+        services.chooseOpenFile = [this](QWidget*) { return openPath; };
+        services.warn = [this](QWidget*, const QString& title, const QString& text) {
+            warnings << title + QStringLiteral(": ") + text;
+        };
+        window = std::make_unique<frmLive>(services);
+        window->show();
+    }
+
+    QString cell(int row, int column) const { return table()->item(row, column)->text(); }
+    QTableWidget* table() const { return window->findChild<QTableWidget*>("tblStats"); }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    int writes() { return int(driver.writes(kPort).size()); }
+
+    static inline const QDateTime kStart =
+        QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600);
+    FakeDriver driver;
+    VirtualTime time;
+    testing::ModuleDevice device;
+    StubLine line;
+    LiveServices services;
+    std::optional<LineChoice> choice;
+    int asked = 0;
+    QString recordPath;
+    QString openPath;
+    QStringList warnings;
+    std::unique_ptr<frmLive> window;
+};
+
+enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults };
+
+double KeyAt(int ms) {
+    return Rig::kStart.addMSecs(ms).toMSecsSinceEpoch() / 1000.0;
+}
+
+}  // namespace
+
+class LiveViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cyclesOnTheirScheduleFillTheTable();
+    void lostAnswersAreGapsAndGoStale();
+    void faultyReadingsAreGapsWithAMarker();
+    void coldJunctionOnRequest();
+    void closedPortIsOpenedHereAndClosedAgain();
+    void stationTextThatIsNoStation();
+    void portLostStopsAndReportsOnce();
+    void recordingThroughTheWindow();
+    void openingARecordedFile();
+};
+
+void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
+    Rig rig;
+    rig.button("cmdStart")->click();
+    QCOMPARE(rig.line.log, QStringList{"Borrow(实时监视正在使用串口)"});
+    QVERIFY(!rig.button("cmdStart")->isEnabled());
+    QVERIFY(rig.button("cmdStop")->isEnabled());
+    // The first cycle goes out at once, the next one each second after it.
+    QCOMPARE(rig.writes(), 1);
+    rig.time.advance(4500);
+    QCOMPARE(rig.writes(), 5);
+    for (const Bytes& frame : rig.driver.writes(kPort)) {
+        QCOMPARE(frame, kChannelRead);
+    }
+    QCOMPARE(rig.window->Stats().cycles(), 5);
+    for (int ch = 0; ch < 9; ++ch) {
+        QCOMPARE(rig.cell(ch, ColLatest), QString(kSetPoints[ch]));
+        QCOMPARE(rig.cell(ch, ColMin), QString(kSetPoints[ch]));
+        QCOMPARE(rig.cell(ch, ColMax), QString(kSetPoints[ch]));
+        QCOMPARE(rig.cell(ch, ColFaults), QString("0"));
+        QCOMPARE(rig.window->Chart().PointCount(ch), 5);
+    }
+    QCOMPARE(rig.cell(0, ColMean), QString("23.50"));
+    QCOMPARE(rig.cell(9, ColLatest), QString());  // the cold junction is not read
+    const QString status = rig.window->StatusText();
+    for (const char* part :
+         {"COM1", "9600 bps", "站号 1", "周期 5", "请求 5", "应答 5", "超时 0"}) {
+        QVERIFY2(status.contains(QString::fromUtf8(part)), qPrintable(status));
+    }
+
+    // A longer interval takes effect from the next cycle.
+    rig.window->findChild<QComboBox*>("cboInterval")
+        ->setCurrentIndex(
+            int(std::find(frmLive::Intervals().begin(), frmLive::Intervals().end(), 5000) -
+                frmLive::Intervals().begin()));
+    rig.time.advance(500);  // the cycle at 5 s
+    QCOMPARE(rig.writes(), 6);
+    rig.time.advance(4999);
+    QCOMPARE(rig.writes(), 6);
+    rig.time.advance(1);
+    QCOMPARE(rig.writes(), 7);
+
+    rig.button("cmdStop")->click();
+    QCOMPARE(rig.line.log.last(), QString("GiveBack(0)"));
+    rig.time.advance(20000);
+    QCOMPARE(rig.writes(), 7);
+    QVERIFY(rig.button("cmdStart")->isEnabled());
+    QVERIFY(rig.window->StatusText().contains("已停止"));
+    // A stopped run is history: its readings are not shown as stale.
+    QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
+}
+
+void LiveViewTest::lostAnswersAreGapsAndGoStale() {
+    Rig rig;
+    rig.window->StartPolling();
+    rig.time.advance(1500);  // cycles at 0 and 1000 answered
+    rig.device.mute(true);
+    rig.time.advance(2550);  // cycles at 2000 and 3000 time out; the one at 4000 waits
+    QCOMPARE(rig.window->Stats().cycles(), 4);
+    QCOMPARE(rig.window->Stats().unanswered(), 2);
+    QVERIFY(rig.window->StatusText().contains("超时 2"));
+    // Every cycle is a point of every trace; the unanswered ones are breaks (NaN).
+    QCOMPARE(rig.window->Chart().PointCount(0), 4);
+    const QString readout = rig.window->Chart().ReadoutAt(KeyAt(3500));
+    QVERIFY2(readout.contains("CH1 —"), qPrintable(readout));
+    QVERIFY2(rig.window->Chart().ReadoutAt(KeyAt(1500)).contains("CH1 23.5"),
+             qPrintable(rig.window->Chart().ReadoutAt(KeyAt(1500))));
+    // The last value stays in the table, marked stale once two intervals old.
+    QCOMPARE(rig.cell(0, ColLatest), QString("23.5"));
+    QVERIFY(rig.table()->item(0, ColLatest)->font().italic());
+    QVERIFY(rig.table()->item(0, ColLatest)->toolTip().startsWith("已过时"));
+    QCOMPARE(rig.cell(0, ColFaults), QString("0"));
+
+    rig.device.mute(false);
+    rig.time.advance(2000);
+    QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
+    QVERIFY(rig.warnings.isEmpty());
+}
+
+void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
+    Rig rig(testing::ModuleDevice::Steady({6}));
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("faulty.csv");
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(2500);
+    QCOMPARE(rig.cell(5, ColLatest), QString("错误"));
+    QCOMPARE(rig.cell(5, ColFaults), QString("3"));
+    QCOMPARE(rig.cell(5, ColMin), QString());
+    QCOMPARE(rig.cell(4, ColLatest), QString("30.4"));
+    const QString readout = rig.window->Chart().ReadoutAt(KeyAt(1200));
+    QVERIFY2(readout.contains("CH6 错误") && readout.contains("CH5 30.4"), qPrintable(readout));
+    // No point of the trace lies at the mark's value: the value axis never reaches -204.8.
+    QCPGraph* ch6 = rig.window->Chart().Plot()->graph(2 * 5);
+    for (auto it = ch6->data()->constBegin(); it != ch6->data()->constEnd(); ++it) {
+        QVERIFY(std::isnan(it->value));
+    }
+    QVERIFY(rig.window->Chart().Plot()->yAxis->range().lower > 0);
+    rig.window->StopRecording();
+    QFile file(rig.recordPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 5);  // header, three rows, nothing after the last line end
+    QCOMPARE(lines[1],
+             "2026-12-31T09:00:00.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "fault CH6\r");
+    QCOMPARE(lines[3],
+             "2026-12-31T09:00:02.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "fault CH6\r");
+}
+
+void LiveViewTest::coldJunctionOnRequest() {
+    Rig rig;
+    rig.window->findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    QCOMPARE(rig.driver.writes(kPort),
+             (std::vector<Bytes>{kChannelRead, kJunctionRead, kChannelRead, kJunctionRead}));
+    QCOMPARE(rig.cell(9, ColLatest), QString("25.0"));
+    QCOMPARE(rig.window->Stats().cycles(), 2);
+}
+
+void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
+    Rig rig;
+    rig.line.open = false;
+    rig.driver.sio_close(kPort);
+    rig.window->StartPolling();  // the dialog is cancelled
+    QCOMPARE(rig.asked, 1);
+    QVERIFY(!rig.window->Polling());
+    QVERIFY(!rig.driver.isOpen(kPort));
+
+    rig.choice = LineChoice{kPort, 9600, 1};
+    rig.window->StartPolling();
+    QVERIFY(rig.window->Polling());
+    QVERIFY(rig.driver.isOpen(kPort));
+    QVERIFY(rig.line.log.isEmpty());  // nothing borrowed
+    rig.time.advance(1500);
+    QCOMPARE(rig.cell(0, ColLatest), QString("23.5"));
+    rig.window->StopPolling();
+    QVERIFY(!rig.driver.isOpen(kPort));
+
+    // A port that does not open: a message, no run.
+    rig.choice = LineChoice{7, 9600, 1};
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(rig.warnings, QStringList{"实时监视: 无法打开串口 COM7。"});
+}
+
+void LiveViewTest::stationTextThatIsNoStation() {
+    Rig rig;
+    rig.line.station = QStringLiteral("abc");
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(rig.line.log, (QStringList{"Borrow(实时监视正在使用串口)", "GiveBack(0)"}));
+    QCOMPARE(rig.warnings, QStringList{"实时监视: 主窗口的站号“abc”不是 1 到 247 之间的整数。"});
+    QCOMPARE(rig.writes(), 0);
+}
+
+void LiveViewTest::portLostStopsAndReportsOnce() {
+    Rig rig;
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    rig.device.mute(true);
+    rig.time.advance(600);  // the cycle at 2000 is waiting for its answer
+    rig.driver.losePort(kPort);
+    rig.time.advance(10);
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(rig.line.log.last(), QString("GiveBack(1)"));
+    QCOMPARE(rig.warnings, QStringList{"实时监视: 串口 COM1 已断开，读取已停止。"});
+    rig.time.advance(5000);
+    QCOMPARE(rig.warnings.size(), 1);
+    QVERIFY(rig.button("cmdStart")->isEnabled());
+}
+
+void LiveViewTest::recordingThroughTheWindow() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("run.csv");
+    rig.window->StartPolling();
+    rig.button("cmdRecord")->click();
+    QVERIFY(rig.window->Recording());
+    QCOMPARE(rig.button("cmdRecord")->text(), QString("停止记录"));
+    rig.time.advance(2500);  // the cycles at 0, 1000 and 2000
+    QFile file(rig.recordPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,CH1 (°C),"));
+    QCOMPARE(bytes.count('\n'), 4);
+    QVERIFY(rig.window->StatusText().contains("记录到 run.csv（3 行）"));
+
+    // The file goes away: the recording stops with a message, the reading goes on.
+    QVERIFY(QFile::remove(rig.recordPath));
+    rig.time.advance(1000);
+    QVERIFY(!rig.window->Recording());
+    QCOMPARE(rig.warnings.size(), 1);
+    QVERIFY2(rig.warnings[0].contains("已被删除或移走。记录已停止。"), qPrintable(rig.warnings[0]));
+    QCOMPARE(rig.button("cmdRecord")->text(), QString("开始记录..."));
+    QVERIFY(rig.window->Polling());
+    rig.time.advance(1000);
+    QCOMPARE(rig.window->Stats().cycles(), 5);
+
+    // A file that cannot be made: a message, no recording.
+    rig.recordPath = dir.filePath("no/such/folder.csv");
+    rig.window->StartRecording();
+    QVERIFY(!rig.window->Recording());
+    QVERIFY(rig.warnings.last().contains("无法创建记录文件"));
+}
+
+void LiveViewTest::openingARecordedFile() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.openPath = dir.filePath("bench.csv");
+    QFile file(rig.openPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "\xEF\xBB\xBF时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
+        "CH8 (°C),CH9 (°C),冷端 (°C),状态\r\n"
+        "2026-12-31T10:00:00.000+08:00,20.0,,,,,,,,,24.0,fault CH2\r\n"
+        "2026-12-31T10:00:01.000+08:00,,,,,,,,,,,timeout\r\n"
+        "2026-12-31T10:00:02.000+08:00,22.0,21.0,,,,,,,,24.5,ok\r\n"
+        "not a row\r\n");
+    file.close();
+    rig.button("cmdOpen")->click();
+    QCOMPARE(rig.window->Chart().PointCount(0), 3);
+    QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));
+    QCOMPARE(rig.cell(0, ColMin), QString("20.0"));
+    QCOMPARE(rig.cell(0, ColMax), QString("22.0"));
+    QCOMPARE(rig.cell(0, ColMean), QString("21.00"));
+    QCOMPARE(rig.cell(1, ColFaults), QString("1"));
+    QCOMPARE(rig.cell(9, ColLatest), QString("24.5"));
+    QVERIFY(rig.window->StatusText().contains("文件 bench.csv"));
+    QVERIFY(!rig.window->Chart().Follow());
+    // The whole file is in view.
+    const QCPRange keys = rig.window->Chart().Plot()->xAxis->range();
+    QVERIFY(keys.contains(QDateTime::fromString("2026-12-31T10:00:00.000+08:00", Qt::ISODateWithMs)
+                              .toMSecsSinceEpoch() /
+                          1000.0));
+    QVERIFY(keys.contains(QDateTime::fromString("2026-12-31T10:00:02.000+08:00", Qt::ISODateWithMs)
+                              .toMSecsSinceEpoch() /
+                          1000.0));
+    QCOMPARE(rig.warnings,
+             QStringList{"打开记录: 文件 " + rig.openPath + " 中有 1 行不是记录，已跳过。"});
+
+    rig.openPath = dir.filePath("missing.csv");
+    rig.button("cmdOpen")->click();
+    QVERIFY(rig.warnings.last().startsWith("打开记录: 无法打开文件"));
+    QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));  // what was shown stays
+}
+
+QTEST_MAIN(LiveViewTest)
+#include "tst_live.moc"
