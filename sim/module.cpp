@@ -59,7 +59,7 @@ bool Module::Addressed(std::uint8_t station) const {
 }
 
 void Module::Restart() {
-    line_.baud = kBaudRates.at(settings_.baudCode);
+    line_.baud = kModuleBaudRates.at(settings_.baudCode);
     line_.stopCode = settings_.stopCode;
     line_.parityCode = settings_.parityCode;
 }
@@ -136,7 +136,7 @@ std::uint8_t Module::WriteRegister(std::uint16_t r, std::uint16_t value, bool& r
         case reg::StationAddress:
             return store(value >= 1 && value <= 254, settings_.station);
         case reg::BaudRate:
-            return store(value < kBaudRates.size(), settings_.baudCode);
+            return store(value < kModuleBaudRates.size(), settings_.baudCode);
         case reg::StopBits:
             return store(value <= 2, settings_.stopCode);
         case reg::Parity:

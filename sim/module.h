@@ -7,17 +7,10 @@
 #include <random>
 
 #include "framecodec.h"
+#include "modulecodes.h"
 #include "registers.h"
 
 namespace kvt::sim {
-
-// Bits per second of each module baud code; codes 8 and 9 are rates a PC port cannot take.
-constexpr std::array<int, 12> kBaudRates = {300,   600,   1200,  2400,  4800,  9600,
-                                            19200, 38400, 43000, 56000, 57600, 115200};
-
-// Names of the input types, in the order of kInputTypeCodes.
-constexpr std::array<const char*, kInputTypeCount> kInputTypeNames = {
-    "PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N"};
 
 // Modbus exception codes.
 constexpr std::uint8_t kIllegalFunction = 0x01;
