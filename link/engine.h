@@ -8,6 +8,15 @@
 // times of request and answer at the port's rate plus a turnaround margin. Reading is driven by
 // the driver's notification (SerialDriver::sio_notify), never by a fixed poll; time comes from a
 // TickClock and a TimerFactory, so tests run it in virtual time on the fake driver.
+//
+// Results come back through the engine's own dispatch: a zero-time timer of the factory, so
+// never from inside Submit, Cancel or a driver call (the driver may notify while the engine
+// writes; the engine is in its waiting state before the first byte goes out). Inside a callback
+// or a Finished/PortLost handler it is safe to Submit (the request goes out at once when the
+// line is free), to Cancel, and to delete the engine (the results not yet handed out are then
+// dropped without their callbacks). After a Cancel of the exchange in flight the line stays quiet
+// until that exchange's time-out would have ended, so that its late answer is discarded as stale
+// input instead of being taken for the next request's.
 #pragma once
 
 #include <QObject>
@@ -20,16 +29,17 @@
 #include "framecodec.h"
 #include "replycheck.h"
 #include "sio.h"
+#include "turnaround.h"
 
 namespace kvt {
 
 enum class ExchangeStatus {
-    Ok,          // a matching answer; `registers` holds what it carries
-    Exception,   // a matching Modbus exception answer; see exceptionCode
-    Timeout,     // nothing came within the time-out
-    CrcError,    // bytes came, but none made a CRC-valid frame
-    Mismatch,    // a CRC-valid frame that is not the answer (see `check`: station, function, length)
-    PortLost,    // the port went away before the answer was complete
+    Ok,         // a matching answer; `registers` holds what it carries
+    Exception,  // a matching Modbus exception answer; see exceptionCode
+    Timeout,    // nothing came within the time-out
+    CrcError,   // bytes came, but none made a CRC-valid frame
+    Mismatch,   // a CRC-valid frame that is not the answer (see `check`: station, function, length)
+    PortLost,   // the port went away before the answer was complete
     SendFailed,  // the request could not be written in full
     Cancelled,   // Cancel() ended it, or it never went out
 };
@@ -50,14 +60,17 @@ struct ExchangeResult {
 
 // Counts since the engine took the line.
 struct LinkStats {
-    std::int64_t requests = 0;
-    std::int64_t answers = 0;  // Ok and Exception
+    std::int64_t requests = 0;  // handed to the driver to write
+    std::int64_t answers = 0;   // Ok and Exception
     std::int64_t timeouts = 0;
     std::int64_t crcErrors = 0;
     std::int64_t exceptions = 0;
     std::int64_t mismatches = 0;
-    std::int64_t discardedBytes = 0;  // stale input dropped before requests
-    // Turnaround of the answers, ms; -1 before the first.
+    std::int64_t sendFailures = 0;
+    // Input that belongs to no answer: stale bytes before a request, bytes after a complete
+    // answer, bytes while the line is quiet after a Cancel.
+    std::int64_t discardedBytes = 0;
+    // Turnaround of the answers, ms (nearest rank; see TurnaroundHistogram); -1 before the first.
     int turnaroundMin = -1;
     int turnaroundMedian = -1;
     int turnaroundP99 = -1;
@@ -85,16 +98,24 @@ public:
 
     // Ends the exchange in flight and drops the queued ones; each gets Cancelled.
     void Cancel();
+    // An exchange is in flight or queued, or the line is quiet after a Cancel.
     bool Busy() const;
+    // Requests waiting behind the one in flight.
     int Queued() const;
+    // The port went away; every exchange since ends with PortLost.
+    bool LineLost() const { return lost_; }
 
-    // Turnaround margin on top of the frame times (ms).
+    // Turnaround margin on top of the frame times (ms), from the next exchange on; below 0
+    // counts as 0. The default leaves room for the module's own turnaround and for a USB adapter,
+    // which may hold received bytes for up to 16 ms before it passes them on.
     void SetMarginMs(int ms);
     int MarginMs() const { return marginMs_; }
-    // The time-out of a request of `requestBytes` whose answer is `replyBytes` long.
+    // The time-out of a request of `requestBytes` whose answer is `replyBytes` long, counted from
+    // the end of the write: both frames and the module's 3.5-character gap at the longest
+    // character the module's settings make (12 bits), plus the margin.
     int TimeoutMs(std::size_t requestBytes, std::size_t replyBytes) const;
 
-    const LinkStats& Stats() const { return stats_; }
+    const LinkStats& Stats() const;
     int Port() const { return port_; }
     int Baud() const { return baud_; }
 
@@ -105,10 +126,55 @@ signals:
     void PortLost();
 
 private:
+    enum class State {
+        Idle,     // nothing in flight
+        Waiting,  // the request is out (or going out); input is its answer
+        Quiet,    // after a Cancel: input is discarded until the cancelled time-out ends
+    };
+    struct Exchange {
+        Bytes request;  // with its CRC
+        Done done;
+    };
+    struct Delivery {
+        ExchangeResult result;
+        Done done;
+    };
+
+    void StartNext();
+    // Reads everything the driver holds; a loss found ends every exchange.
+    void Drain();
+    void Take(const std::uint8_t* bytes, int n);
+    void OnTimer();
+    // Ends the exchange in flight with the bytes taken so far.
+    void Complete(ExchangeStatus status, ReplyCheck check);
+    void Post(ExchangeResult result, Done done);
+    void EndQueued(ExchangeStatus status);
+    void LoseLine();
+    void Dispatch();
+
+    SerialDriver& driver_;
+    TickClock& clock_;
     int marginMs_ = kDefaultMarginMs;
     int port_;
     int baud_;
-    LinkStats stats_;
+    int savedWriteTimeoutMs_ = -1;
+
+    Timer* timer_;     // the answer's time-out, or the quiet time after a Cancel
+    Timer* dispatch_;  // zero-time: hands out results outside the caller's calls
+    State state_ = State::Idle;
+    Exchange current_;
+    Bytes reply_;
+    std::int32_t sentAt_ = 0;
+    std::int32_t deadline_ = 0;  // of the exchange in flight, on the clock
+    std::uint64_t exchangeSerial_ = 0;
+    std::deque<Exchange> queue_;
+    std::deque<Delivery> deliveries_;
+    bool lost_ = false;
+    bool lostReported_ = false;
+
+    TurnaroundHistogram turnaround_;
+    mutable LinkStats stats_;
+    mutable bool statsStale_ = false;
 };
 
 }  // namespace kvt

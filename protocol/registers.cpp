@@ -1,29 +1,19 @@
 #include "registers.h"
 
 #include "framecodec.h"
+#include "values.h"
 
 namespace kvt {
 
 const std::uint8_t kInputTypeCodes[kInputTypeCount] = {0x00, 0x01, 0x10, 0x11, 0x12,
                                                        0x13, 0x14, 0x15, 0x16, 0x17};
 
-namespace {
-
-std::string Command(std::int32_t station, std::uint8_t function, std::uint16_t reg,
-                    std::uint16_t word) {
-    return GetHEXString({static_cast<std::uint8_t>(station & 0xFF), function,
-                         static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
-                         static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)});
-}
-
-}  // namespace
-
 std::string MakeReadCommand(std::int32_t station, std::uint16_t reg, std::uint16_t count) {
-    return Command(station, 0x03, reg, count);
+    return GetHEXString(ReadRequest(static_cast<std::uint8_t>(station & 0xFF), reg, count));
 }
 
 std::string MakeWriteCommand(std::int32_t station, std::uint16_t reg, std::uint16_t value) {
-    return Command(station, 0x06, reg, value);
+    return GetHEXString(WriteRequest(static_cast<std::uint8_t>(station & 0xFF), reg, value));
 }
 
 void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData) {

@@ -45,6 +45,13 @@ std::size_t ExpectedReplyLength(const Bytes& request) {
     }
 }
 
+std::size_t ReplyFrameLength(const Bytes& request, const Bytes& reply) {
+    if (request.size() < 2 || reply.size() < 2) {
+        return 0;
+    }
+    return reply[1] == (request[1] | 0x80) ? kExceptionLength : ExpectedReplyLength(request);
+}
+
 ReplyCheck CheckReply(const Bytes& request, const Bytes& reply, bool final) {
     if (reply.empty()) {
         return final ? ReplyCheck::Empty : ReplyCheck::Incomplete;
@@ -56,11 +63,7 @@ ReplyCheck CheckReply(const Bytes& request, const Bytes& reply, bool final) {
         return CrcValid(reply) ? Judge(request, reply) : ReplyCheck::BadCrc;
     }
     // While bytes still come: a frame is whole at the length its function byte implies.
-    if (reply.size() < 2) {
-        return ReplyCheck::Incomplete;
-    }
-    const bool exception = reply[1] == (request[1] | 0x80);
-    const std::size_t need = exception ? kExceptionLength : ExpectedReplyLength(request);
+    const std::size_t need = ReplyFrameLength(request, reply);
     if (need == 0 || reply.size() < need) {
         return ReplyCheck::Incomplete;
     }

@@ -26,12 +26,16 @@ enum class ReplyCheck {
 // those.
 std::size_t ExpectedReplyLength(const Bytes& request);
 
+// Bytes at which `reply`, still growing, is whole as an answer to `request`: 5 once its function
+// byte says exception, ExpectedReplyLength otherwise; 0 while that is not known yet.
+std::size_t ReplyFrameLength(const Bytes& request, const Bytes& reply);
+
 // Judges `reply` against `request`, both with their CRC. With final false the bytes may still
 // grow: Incomplete until the first bytes are as long as an answer (5 bytes for an exception)
 // and CRC-valid there; those bytes are then judged (a frame from another station is a mismatch
-// at once) and any bytes beyond them are not the answer's. With final true (the line has gone quiet or the wait is over) the bytes are
-// judged as they are: CRC first, then station, function and length. A request to station 0
-// takes an answer from any station.
+// at once) and any bytes beyond them are not the answer's. With final true (the line has gone quiet
+// or the wait is over) the bytes are judged as they are: CRC first, then station, function and
+// length. A request to station 0 takes an answer from any station.
 ReplyCheck CheckReply(const Bytes& request, const Bytes& reply, bool final);
 
 // A reply the console may decode and show.

@@ -27,6 +27,10 @@ double MsPerBit(int baud) {
 
 }  // namespace
 
+int SendTimeoutMs(int baud) {
+    return static_cast<int>(RoundHalfEven(std::max(MsPerBit(baud), 1.0) * 256 * 2));
+}
+
 cComm::cComm(SerialDriver& driver, TickClock& clock, QObject* parent)
     : QObject(parent), driver_(driver), clock_(clock) {
     InitCommTables();
@@ -140,8 +144,7 @@ void cComm::CloseComm() {
 bool cComm::SendData(const Bytes& arrData) {
     int saved = 0;
     driver_.sio_GetWriteTimeouts(portNo_, saved);
-    const double msPerBit = std::max(MsPerBit(driver_.sio_getbaud(portNo_)), 1.0);
-    driver_.sio_SetWriteTimeouts(portNo_, static_cast<int>(RoundHalfEven(msPerBit * 256 * 2)));
+    driver_.sio_SetWriteTimeouts(portNo_, SendTimeoutMs(driver_.sio_getbaud(portNo_)));
     const int size = static_cast<int>(arrData.size());
     const int written =
         driver_.sio_write(portNo_, reinterpret_cast<const char*>(arrData.data()), size);

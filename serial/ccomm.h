@@ -14,6 +14,10 @@
 
 namespace kvt {
 
+// The write time-out of a frame sent at `baud` bits per second (0 or less: a fast line): the time
+// of 512 bits, at least 512 ms.
+int SendTimeoutMs(int baud);
+
 // The driver and the clock must outlive the object. Its signals are meant for direct
 // (same-thread) connections: handlers run synchronously, in the order they were connected,
 // inside the call that raises them.

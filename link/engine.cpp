@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "ccomm.h"
+#include "values.h"
+
+namespace kvt {
+
+namespace {
+
+// The longest character the module's line settings make: start, 8 data, parity, 2 stop bits.
+constexpr int kBitsPerChar = 12;
+// The longest Modbus RTU frame; the answer to a request whose length is not known is waited for
+// as if it were this long, and input beyond it is not kept.
+constexpr std::size_t kMaxFrameBytes = 256;
+constexpr int kReadChunk = 256;
+
+ExchangeStatus StatusOf(ReplyCheck check) {
+    switch (check) {
+        case ReplyCheck::Valid:
+            return ExchangeStatus::Ok;
+        case ReplyCheck::Exception:
+            return ExchangeStatus::Exception;
+        case ReplyCheck::BadCrc:
+            return ExchangeStatus::CrcError;
+        case ReplyCheck::WrongStation:
+        case ReplyCheck::WrongFunction:
+        case ReplyCheck::WrongLength:
+            return ExchangeStatus::Mismatch;
+        case ReplyCheck::Incomplete:
+        case ReplyCheck::Empty:
+            break;
+    }
+    return ExchangeStatus::Timeout;
+}
+
+// What the bytes of an exchange that ended early amount to.
+ReplyCheck PartialCheck(const Bytes& reply) {
+    return reply.empty() ? ReplyCheck::Empty : ReplyCheck::Incomplete;
+}
+
+Bytes WithCrc(Bytes frame) {
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+    GetCRC(frame, static_cast<std::int16_t>(std::min<std::size_t>(frame.size(), kMaxFrameBytes)),
+           low, high);
+    frame.push_back(low);
+    frame.push_back(high);
+    return frame;
+}
+
+}  // namespace
+
+LineEngine::LineEngine(SerialDriver& driver, int port, int baud, TickClock& clock,
+                       TimerFactory& timers, QObject* parent)
+    : QObject(parent),
+      driver_(driver),
+      clock_(clock),
+      port_(port),
+      baud_(baud),
+      timer_(timers.create(this)),
+      dispatch_(timers.create(this)) {
+    timer_->setPrecise(true);
+    dispatch_->setInterval(0);
+    connect(timer_, &Timer::timeout, this, &LineEngine::OnTimer);
+    connect(dispatch_, &Timer::timeout, this, &LineEngine::Dispatch);
+    // The lender's write time-out comes back when the engine ends.
+    int saved = 0;
+    if (driver_.sio_GetWriteTimeouts(port_, saved) == SIO_OK) {
+        savedWriteTimeoutMs_ = saved;
+    }
+    driver_.sio_SetWriteTimeouts(port_, SendTimeoutMs(baud_));
+    driver_.sio_notify(port_, [this] { Drain(); });
+}
+
+LineEngine::~LineEngine() {
+    driver_.sio_notify(port_, {});
+    if (savedWriteTimeoutMs_ >= 0 && !lost_) {
+        driver_.sio_SetWriteTimeouts(port_, savedWriteTimeoutMs_);
+    }
+}
+
+void LineEngine::Submit(const Bytes& requestWithoutCrc, Done done) {
+    Exchange exchange{WithCrc(requestWithoutCrc), std::move(done)};
+    if (lost_) {
+        ExchangeResult result;
+        result.status = ExchangeStatus::PortLost;
+        result.check = ReplyCheck::Empty;
+        result.request = std::move(exchange.request);
+        Post(std::move(result), std::move(exchange.done));
+        return;
+    }
+    queue_.push_back(std::move(exchange));
+    StartNext();
+}
+
+void LineEngine::ReadRegisters(std::uint8_t station, std::uint16_t reg, std::uint16_t count,
+                               Done done) {
+    Submit(ReadRequest(station, reg, count), std::move(done));
+}
+
+void LineEngine::WriteRegister(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
+                               Done done) {
+    Submit(WriteRequest(station, reg, value), std::move(done));
+}
+
+void LineEngine::Cancel() {
+    if (state_ == State::Waiting) {
+        const std::int32_t deadline = deadline_;
+        Complete(ExchangeStatus::Cancelled, PartialCheck(reply_));
+        const std::int32_t left = ElapsedMs(clock_.now(), deadline);
+        if (left > 0) {
+            state_ = State::Quiet;
+            timer_->setInterval(left);
+            timer_->start();
+        }
+    }
+    EndQueued(ExchangeStatus::Cancelled);
+}
+
+bool LineEngine::Busy() const {
+    return state_ != State::Idle || !queue_.empty();
+}
+
+int LineEngine::Queued() const {
+    return static_cast<int>(queue_.size());
+}
+
+void LineEngine::SetMarginMs(int ms) {
+    marginMs_ = std::max(ms, 0);
+}
+
+int LineEngine::TimeoutMs(std::size_t requestBytes, std::size_t replyBytes) const {
+    int frames = 0;
+    if (baud_ > 0) {
+        const double chars = static_cast<double>(requestBytes + replyBytes) + 3.5;
+        frames = static_cast<int>(std::ceil(chars * kBitsPerChar * 1000.0 / baud_));
+    }
+    return frames + marginMs_;
+}
+
+const LinkStats& LineEngine::Stats() const {
+    if (statsStale_) {
+        stats_.turnaroundMin = turnaround_.Min();
+        stats_.turnaroundMedian = turnaround_.Percentile(50);
+        stats_.turnaroundP99 = turnaround_.Percentile(99);
+        statsStale_ = false;
+    }
+    return stats_;
+}
+
+void LineEngine::StartNext() {
+    if (state_ != State::Idle || queue_.empty()) {
+        return;
+    }
+    // Whatever came since the last answer is stale; reading it may also find the port gone.
+    Drain();
+    if (lost_ || queue_.empty()) {
+        return;
+    }
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    reply_.clear();
+    // Waiting before the first byte goes out: the driver may hand over the answer while it
+    // writes.
+    state_ = State::Waiting;
+    const std::uint64_t serial = ++exchangeSerial_;
+    sentAt_ = clock_.now();
+    ++stats_.requests;
+    const int size = static_cast<int>(current_.request.size());
+    const int written =
+        driver_.sio_write(port_, reinterpret_cast<const char*>(current_.request.data()), size);
+    if (serial != exchangeSerial_) {
+        return;  // the answer came, or the port went, while the request went out
+    }
+    if (written == SIO_LOST) {
+        LoseLine();
+        return;
+    }
+    if (written != size) {
+        ++stats_.sendFailures;
+        Complete(ExchangeStatus::SendFailed, ReplyCheck::Empty);
+        return;
+    }
+    sentAt_ = clock_.now();
+    const std::size_t expected = ExpectedReplyLength(current_.request);
+    const int timeout = TimeoutMs(current_.request.size(), expected ? expected : kMaxFrameBytes);
+    deadline_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(sentAt_) +
+                                          static_cast<std::uint32_t>(timeout));
+    timer_->setInterval(timeout);
+    timer_->start();
+}
+
+void LineEngine::Drain() {
+    std::uint8_t buf[kReadChunk];
+    for (;;) {
+        const int n = driver_.sio_read(port_, reinterpret_cast<char*>(buf), kReadChunk);
+        if (n > 0) {
+            Take(buf, n);
+            continue;
+        }
+        if (n == SIO_LOST && !lost_) {
+            LoseLine();
+        }
+        return;
+    }
+}
+
+void LineEngine::Take(const std::uint8_t* bytes, int n) {
+    if (state_ != State::Waiting) {
+        stats_.discardedBytes += n;
+        return;
+    }
+    const int kept = static_cast<int>(std::min<std::size_t>(n, kMaxFrameBytes - reply_.size()));
+    reply_.insert(reply_.end(), bytes, bytes + kept);
+    stats_.discardedBytes += n - kept;
+    const ReplyCheck check = CheckReply(current_.request, reply_, false);
+    if (check == ReplyCheck::Incomplete) {
+        return;
+    }
+    const std::size_t frame = ReplyFrameLength(current_.request, reply_);
+    stats_.discardedBytes += static_cast<std::int64_t>(reply_.size() - frame);
+    reply_.resize(frame);
+    Complete(StatusOf(check), check);
+}
+
+void LineEngine::OnTimer() {
+    timer_->stop();
+    if (state_ == State::Quiet) {
+        state_ = State::Idle;
+        StartNext();
+        return;
+    }
+    if (state_ != State::Waiting) {
+        return;
+    }
+    // Bytes the driver holds but has not announced yet still count.
+    Drain();
+    if (state_ == State::Waiting) {
+        const ReplyCheck check = CheckReply(current_.request, reply_, true);
+        Complete(StatusOf(check), check);
+    }
+}
+
+void LineEngine::Complete(ExchangeStatus status, ReplyCheck check) {
+    timer_->stop();
+    state_ = State::Idle;
+    ++exchangeSerial_;
+    ExchangeResult result;
+    result.status = status;
+    result.check = check;
+    result.request = std::move(current_.request);
+    result.reply = std::move(reply_);
+    reply_.clear();
+    switch (status) {
+        case ExchangeStatus::Ok:
+            result.registers = AnswerWords(result.reply);
+            break;
+        case ExchangeStatus::Exception:
+            result.exceptionCode = result.reply[2];
+            ++stats_.exceptions;
+            break;
+        case ExchangeStatus::Timeout:
+            ++stats_.timeouts;
+            break;
+        case ExchangeStatus::CrcError:
+            ++stats_.crcErrors;
+            break;
+        case ExchangeStatus::Mismatch:
+            ++stats_.mismatches;
+            break;
+        case ExchangeStatus::PortLost:
+        case ExchangeStatus::SendFailed:
+        case ExchangeStatus::Cancelled:
+            break;
+    }
+    if (status == ExchangeStatus::Ok || status == ExchangeStatus::Exception) {
+        ++stats_.answers;
+        result.turnaroundMs = std::max(ElapsedMs(sentAt_, clock_.now()), 0);
+        turnaround_.Add(result.turnaroundMs);
+        statsStale_ = true;
+    }
+    Post(std::move(result), std::move(current_.done));
+    current_ = Exchange();
+}
+
+void LineEngine::Post(ExchangeResult result, Done done) {
+    deliveries_.push_back({std::move(result), std::move(done)});
+    if (!dispatch_->isActive()) {
+        dispatch_->start();
+    }
+}
+
+void LineEngine::EndQueued(ExchangeStatus status) {
+    std::deque<Exchange> queued;
+    queued.swap(queue_);
+    for (Exchange& exchange : queued) {
+        ExchangeResult result;
+        result.status = status;
+        result.check = ReplyCheck::Empty;
+        result.request = std::move(exchange.request);
+        Post(std::move(result), std::move(exchange.done));
+    }
+}
+
+void LineEngine::LoseLine() {
+    lost_ = true;
+    if (state_ == State::Waiting) {
+        Complete(ExchangeStatus::PortLost, PartialCheck(reply_));
+    }
+    timer_->stop();
+    state_ = State::Idle;
+    EndQueued(ExchangeStatus::PortLost);
+    if (!dispatch_->isActive()) {
+        dispatch_->start();  // raises PortLost
+    }
+}
+
+void LineEngine::Dispatch() {
+    dispatch_->stop();
+    const QPointer<LineEngine> alive(this);
+    // Only the results already there: a callback whose next request is answered at once must
+    // not keep this round going for ever.
+    for (std::size_t n = deliveries_.size(); n > 0 && !deliveries_.empty(); --n) {
+        Delivery delivery = std::move(deliveries_.front());
+        deliveries_.pop_front();
+        if (delivery.done) {
+            delivery.done(delivery.result);
+            if (!alive) {
+                return;
+            }
+        }
+        emit Finished(delivery.result);
+        if (!alive) {
+            return;
+        }
+    }
+    if (lost_ && !lostReported_ && deliveries_.empty()) {
+        lostReported_ = true;
+        emit PortLost();
+        if (!alive) {
+            return;
+        }
+    }
+    StartNext();
+}
+
+}  // namespace kvt

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exchange engine on the scripted driver in virtual time: completion by length, every
+// verdict, stale input, the loss of the port, queue order, cancel and what callbacks may do.
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "engine.h"
+#include "fakedriver.h"
+#include "virtualtime.h"
+
+using namespace kvt;
+
+namespace {
+
+Bytes Hex(const char* text) {
+    return GetByteArrForHexString(text, " ").value();
+}
+
+// Frames with their CRCs computed apart from the code under test.
+const char kReadNine[] = "01 03 00 28 00 09 05 C4";
+const char kNineAnswer[] = "01 03 12 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D F8 00 DD 42";
+const char kNineFromStation2[] =
+    "02 03 12 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D F8 00 EE 71";
+const char kReadCh1[] = "01 03 00 28 00 01 04 02";
+const char kCh1Answer[] = "01 03 02 00 EB F8 0B";
+const char kReadColdJunction[] = "01 03 00 20 00 01 85 C0";
+const char kColdJunctionAnswer[] = "01 03 02 00 FA 38 07";
+const char kWriteInputType[] = "01 06 00 DC 00 10 49 FC";
+const char kException02[] = "01 83 02 C0 F1";
+
+constexpr int kPort = 3;
+// At 9600 baud: 8 + 23 characters and the 3.5-character gap at 12 bits per character take
+// 43.125 ms, rounded up, plus the default margin of 100 ms.
+constexpr int kNineTimeoutMs = 44 + 100;
+constexpr int kCh1TimeoutMs = 24 + 100;  // 8 + 7 + 3.5 characters: 22.2 ms
+
+Bytes WithoutCrc(const char* frame) {
+    Bytes bytes = Hex(frame);
+    bytes.resize(bytes.size() - 2);
+    return bytes;
+}
+
+struct Rig {
+    FakeDriver driver;
+    VirtualTime time;
+    std::unique_ptr<LineEngine> engine;
+    std::vector<ExchangeResult> results;
+    std::vector<std::int64_t> resultTimes;  // virtual ms at each callback
+
+    explicit Rig(int baud = 9600) {
+        driver.addPort(kPort);
+        driver.sio_open(kPort);
+        driver.sio_SetWriteTimeouts(kPort, 100);
+        engine = std::make_unique<LineEngine>(driver, kPort, baud, time, time);
+    }
+    LineEngine::Done record() {
+        return [this](const ExchangeResult& r) {
+            results.push_back(r);
+            resultTimes.push_back(time.elapsed());
+        };
+    }
+    void submit(const char* frame) { engine->Submit(WithoutCrc(frame), record()); }
+    // The module answers every request at once with `answer`.
+    void answerWith(const char* answer) {
+        const Bytes bytes = Hex(answer);
+        driver.setWriteHandler(
+            [this, bytes](int port, const Bytes&) { driver.deliver(port, bytes); });
+    }
+    void deliver(const char* bytes) { driver.deliver(kPort, Hex(bytes)); }
+    void deliver(const Bytes& bytes) { driver.deliver(kPort, bytes); }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(kvt::ExchangeStatus)
+Q_DECLARE_METATYPE(kvt::ReplyCheck)
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answerCompleteByLengthAcrossBursts() {
+        Rig rig;
+        rig.submit(kReadNine);
+        QCOMPARE(rig.driver.writes(kPort), std::vector<Bytes>{Hex(kReadNine)});
+        const Bytes answer = Hex(kNineAnswer);
+        rig.time.advance(10);
+        rig.deliver(Bytes(answer.begin(), answer.begin() + 1));
+        rig.time.advance(5);
+        rig.deliver(Bytes(answer.begin() + 1, answer.begin() + 12));
+        rig.time.advance(7);
+        QVERIFY(rig.engine->Busy());
+        rig.deliver(Bytes(answer.begin() + 12, answer.end()));
+        // Complete at once; the callback follows from the engine's dispatch, a millisecond on.
+        QVERIFY(!rig.engine->Busy());
+        QVERIFY(rig.results.empty());
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        const ExchangeResult& r = rig.results[0];
+        QCOMPARE(r.status, ExchangeStatus::Ok);
+        QCOMPARE(r.check, ReplyCheck::Valid);
+        QCOMPARE(r.request, Hex(kReadNine));
+        QCOMPARE(r.reply, answer);
+        QCOMPARE(r.turnaroundMs, 22);
+        const std::vector<std::uint16_t> channels = {0x00EB, 0x00D2, 0x00FC, 0x00C6, 0x0130,
+                                                     0x00E3, 0x00B7, 0x010D, 0xF800};
+        QCOMPARE(r.registers, channels);
+        QCOMPARE(rig.resultTimes[0], std::int64_t(23));
+        const LinkStats& s = rig.engine->Stats();
+        QCOMPARE(s.requests, std::int64_t(1));
+        QCOMPARE(s.answers, std::int64_t(1));
+        QCOMPARE(s.turnaroundMin, 22);
+        // Nothing more happens at the time-out.
+        rig.time.advance(kNineTimeoutMs);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        QCOMPARE(rig.engine->Stats().timeouts, std::int64_t(0));
+    }
+
+    void verdicts_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("atMs");  // when the result is known after the write
+        QTest::addColumn<kvt::ExchangeStatus>("status");
+        QTest::addColumn<kvt::ReplyCheck>("check");
+
+        QTest::newRow("exception")
+            << kReadNine << kException02 << 0 << ExchangeStatus::Exception << ReplyCheck::Exception;
+        QTest::newRow("nothing") << kReadNine << "" << kNineTimeoutMs << ExchangeStatus::Timeout
+                                 << ReplyCheck::Empty;
+        QTest::newRow("bad crc") << kReadCh1 << "01 03 02 00 EB F8 0C" << kCh1TimeoutMs
+                                 << ExchangeStatus::CrcError << ReplyCheck::BadCrc;
+        QTest::newRow("half an answer") << kReadCh1 << "01 03 02" << kCh1TimeoutMs
+                                        << ExchangeStatus::CrcError << ReplyCheck::BadCrc;
+        QTest::newRow("other station") << kReadNine << kNineFromStation2 << 0
+                                       << ExchangeStatus::Mismatch << ReplyCheck::WrongStation;
+        QTest::newRow("other function") << kReadCh1 << "01 04 02 00 EB F9 7F" << 0
+                                        << ExchangeStatus::Mismatch << ReplyCheck::WrongFunction;
+        QTest::newRow("two registers for one")
+            << kReadCh1 << "01 03 04 00 EB 00 EC 8B 8A" << kCh1TimeoutMs << ExchangeStatus::Mismatch
+            << ReplyCheck::WrongLength;
+        QTest::newRow("one register for nine")
+            << kReadNine << kCh1Answer << kNineTimeoutMs << ExchangeStatus::Mismatch
+            << ReplyCheck::WrongLength;
+        QTest::newRow("write echo")
+            << kWriteInputType << kWriteInputType << 0 << ExchangeStatus::Ok << ReplyCheck::Valid;
+    }
+
+    void verdicts() {
+        QFETCH(QString, request);
+        QFETCH(QString, reply);
+        QFETCH(int, atMs);
+        QFETCH(kvt::ExchangeStatus, status);
+        QFETCH(kvt::ReplyCheck, check);
+        Rig rig;
+        rig.submit(qPrintable(request));
+        if (!reply.isEmpty()) {
+            rig.deliver(qPrintable(reply));
+        }
+        if (atMs > 0) {
+            rig.time.advance(atMs - 1);
+            QVERIFY(rig.engine->Busy());
+        }
+        rig.time.advance(1);
+        QVERIFY(!rig.engine->Busy());
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        const ExchangeResult& r = rig.results[0];
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.check, check);
+        QCOMPARE(r.reply, reply.isEmpty() ? Bytes{} : Hex(qPrintable(reply)));
+        const LinkStats& s = rig.engine->Stats();
+        const bool answered = status == ExchangeStatus::Ok || status == ExchangeStatus::Exception;
+        QCOMPARE(s.answers, std::int64_t(answered));
+        QCOMPARE(r.turnaroundMs, answered ? 0 : -1);
+        QCOMPARE(s.exceptions, std::int64_t(status == ExchangeStatus::Exception));
+        QCOMPARE(s.timeouts, std::int64_t(status == ExchangeStatus::Timeout));
+        QCOMPARE(s.crcErrors, std::int64_t(status == ExchangeStatus::CrcError));
+        QCOMPARE(s.mismatches, std::int64_t(status == ExchangeStatus::Mismatch));
+        if (status == ExchangeStatus::Exception) {
+            QCOMPARE(r.exceptionCode, std::uint8_t(2));
+        }
+        if (request == kWriteInputType && status == ExchangeStatus::Ok) {
+            QCOMPARE(r.registers, (std::vector<std::uint16_t>{0x00DC, 0x0010}));
+        }
+    }
+
+    void timeoutSizedFromTheLine() {
+        Rig slow(9600);
+        QCOMPARE(slow.engine->TimeoutMs(8, 23), kNineTimeoutMs);
+        slow.engine->SetMarginMs(16);
+        QCOMPARE(slow.engine->TimeoutMs(8, 23), 44 + 16);
+        slow.engine->SetMarginMs(-5);
+        QCOMPARE(slow.engine->MarginMs(), 0);
+        Rig fast(115200);
+        QCOMPARE(fast.engine->TimeoutMs(8, 23), 4 + 100);  // 3.6 ms of frames
+        Rig unknown(0);
+        QCOMPARE(unknown.engine->TimeoutMs(8, 23), 100);
+    }
+
+    void staleInputIsDiscardedBeforeTheRequest() {
+        Rig rig;
+        // A late answer to someone's earlier request sits in the driver, unannounced...
+        rig.driver.setResult("sio_read", 0);
+        rig.deliver(kCh1Answer);
+        rig.driver.clearResult("sio_read");
+        // ... and is gone before the request goes out, so it is not taken for its answer.
+        rig.submit(kReadCh1);
+        QCOMPARE(rig.driver.undelivered(kPort), 0);
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(7));
+        // Input while nothing is in flight is dropped as it comes; bytes after a complete
+        // answer too.
+        rig.deliver("01 03 02 00 EB F8 0B 55 AA");
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(9));
+        rig.deliver("11 22 33");
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(12));
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Ok);
+        QCOMPARE(rig.results[0].reply, Hex(kCh1Answer));
+    }
+
+    void lateAnswerAfterATimeoutIsNotTheNextAnswer() {
+        Rig rig;
+        rig.submit(kReadCh1);
+        rig.time.advance(kCh1TimeoutMs);
+        rig.deliver(kCh1Answer);  // too late: the exchange has ended
+        rig.submit(kReadColdJunction);
+        rig.deliver(kColdJunctionAnswer);
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Timeout);
+        QCOMPARE(rig.results[1].status, ExchangeStatus::Ok);
+        QCOMPARE(rig.results[1].registers, std::vector<std::uint16_t>{0x00FA});
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(7));
+    }
+
+    void portLostMidExchange() {
+        Rig rig;
+        QSignalSpy lost(rig.engine.get(), &LineEngine::PortLost);
+        rig.submit(kReadNine);
+        rig.submit(kReadCh1);
+        rig.deliver("01 03 12 00");
+        rig.time.advance(5);
+        rig.driver.losePort(kPort);
+        QVERIFY(!rig.engine->Busy());
+        QVERIFY(rig.engine->LineLost());
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::PortLost);
+        QCOMPARE(rig.results[0].check, ReplyCheck::Incomplete);
+        QCOMPARE(rig.results[0].reply, Hex("01 03 12 00"));
+        QCOMPARE(rig.results[1].status, ExchangeStatus::PortLost);
+        QCOMPARE(rig.results[1].request, Hex(kReadCh1));
+        QCOMPARE(lost.count(), 1);
+        // Later requests end the same way, without going out and without a second report.
+        rig.submit(kReadCh1);
+        rig.time.advance(kCh1TimeoutMs);
+        QCOMPARE(rig.results.size(), std::size_t(3));
+        QCOMPARE(rig.results[2].status, ExchangeStatus::PortLost);
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(rig.engine->Stats().timeouts, std::int64_t(0));
+    }
+
+    void portLostFoundByTheWriteOrBeforeIt() {
+        {
+            Rig rig;
+            rig.driver.setResult("sio_write", SIO_LOST);
+            rig.submit(kReadCh1);
+            rig.time.advance(1);
+            QCOMPARE(rig.results.size(), std::size_t(1));
+            QCOMPARE(rig.results[0].status, ExchangeStatus::PortLost);
+            QVERIFY(rig.engine->LineLost());
+        }
+        {
+            // The loss is still unread in the driver when the next request is due.
+            Rig rig;
+            rig.driver.sio_notify(kPort, {});
+            rig.driver.losePort(kPort);
+            rig.submit(kReadCh1);
+            rig.time.advance(1);
+            QCOMPARE(rig.results.size(), std::size_t(1));
+            QCOMPARE(rig.results[0].status, ExchangeStatus::PortLost);
+            QVERIFY(rig.driver.writes(kPort).empty());
+        }
+    }
+
+    void sendFailures() {
+        Rig rig;
+        rig.driver.setResult("sio_write", 3);  // short write
+        rig.submit(kReadCh1);
+        rig.driver.setResult("sio_write", SIO_TIMEOUT);
+        rig.submit(kReadCh1);
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::SendFailed);
+        QCOMPARE(rig.results[1].status, ExchangeStatus::SendFailed);
+        QCOMPARE(rig.engine->Stats().sendFailures, std::int64_t(2));
+        QVERIFY(!rig.engine->LineLost());
+    }
+
+    void oneExchangeAtATimeInOrder() {
+        Rig rig;
+        rig.submit(kReadNine);
+        rig.submit(kReadCh1);
+        rig.submit(kWriteInputType);
+        QCOMPARE(rig.engine->Queued(), 2);
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        rig.time.advance(30);
+        rig.deliver(kNineAnswer);
+        // The next request goes out once the answer has been handed out.
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        rig.time.advance(1);
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(2));
+        rig.time.advance(kCh1TimeoutMs + 1);  // CH1 gets no answer
+        rig.deliver(kWriteInputType);
+        rig.time.advance(1);
+        const std::vector<Bytes> sent = {Hex(kReadNine), Hex(kReadCh1), Hex(kWriteInputType)};
+        QCOMPARE(rig.driver.writes(kPort), sent);
+        QCOMPARE(rig.results.size(), std::size_t(3));
+        QCOMPARE(rig.results[0].request, Hex(kReadNine));
+        QCOMPARE(rig.results[1].status, ExchangeStatus::Timeout);
+        QCOMPARE(rig.results[2].status, ExchangeStatus::Ok);
+        QCOMPARE(rig.results[2].request, Hex(kWriteInputType));
+        QCOMPARE(rig.engine->Queued(), 0);
+    }
+
+    void cancelEndsAllAndKeepsTheLineQuiet() {
+        Rig rig;
+        QSignalSpy finished(rig.engine.get(), &LineEngine::Finished);
+        rig.submit(kReadNine);
+        rig.submit(kReadCh1);
+        rig.time.advance(40);
+        rig.deliver("01 03 12");
+        rig.engine->Cancel();
+        QVERIFY(rig.results.empty());  // not from inside Cancel
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Cancelled);
+        QCOMPARE(rig.results[0].reply, Hex("01 03 12"));
+        QCOMPARE(rig.results[1].status, ExchangeStatus::Cancelled);
+        QCOMPARE(finished.count(), 2);
+        // The cancelled request's answer may still come until its time-out would have ended
+        // (144 ms after the write): it is not taken for the next request's answer.
+        rig.submit(kReadNine);
+        QVERIFY(rig.engine->Busy());
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        rig.time.advance(50);
+        rig.deliver(Hex(kNineAnswer));
+        rig.time.advance(kNineTimeoutMs - 40 - 1 - 50 - 1);
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        rig.time.advance(1);
+        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(2));
+        rig.deliver(kNineAnswer);
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(3));
+        QCOMPARE(rig.results[2].status, ExchangeStatus::Ok);
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(23));
+        QCOMPARE(rig.engine->Stats().answers, std::int64_t(1));
+    }
+
+    void callbacksNeverRunInsideSubmit() {
+        Rig rig;
+        rig.answerWith(kCh1Answer);  // the answer comes while the request is written
+        rig.submit(kReadCh1);
+        QVERIFY(rig.results.empty());
+        QVERIFY(!rig.engine->Busy());
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Ok);
+        QCOMPARE(rig.results[0].turnaroundMs, 0);
+    }
+
+    void aCallbackMaySubmitAgain() {
+        // A module that answers at once and a caller that asks again from each callback: one
+        // exchange per dispatch, never a recursion through the driver.
+        Rig rig;
+        rig.answerWith(kCh1Answer);
+        int answers = 0;
+        std::function<void(const ExchangeResult&)> again = [&](const ExchangeResult& r) {
+            QCOMPARE(r.status, ExchangeStatus::Ok);
+            if (++answers < 1000) {
+                rig.engine->Submit(WithoutCrc(kReadCh1), again);
+            }
+        };
+        rig.engine->Submit(WithoutCrc(kReadCh1), again);
+        rig.time.advance(10);
+        QCOMPARE(answers, 10);
+        rig.time.advance(2000);
+        QCOMPARE(answers, 1000);
+        QCOMPARE(rig.engine->Stats().requests, std::int64_t(1000));
+        QCOMPARE(rig.engine->Stats().answers, std::int64_t(1000));
+    }
+
+    void aCallbackMayCancelOrDeleteTheEngine() {
+        {
+            Rig rig;
+            rig.engine->Submit(WithoutCrc(kReadCh1),
+                               [&](const ExchangeResult&) { rig.engine->Cancel(); });
+            rig.submit(kReadCh1);
+            rig.submit(kReadCh1);
+            rig.deliver(kCh1Answer);
+            rig.time.advance(5);
+            QCOMPARE(rig.results.size(), std::size_t(2));
+            QCOMPARE(rig.results[0].status, ExchangeStatus::Cancelled);
+            QCOMPARE(rig.results[1].status, ExchangeStatus::Cancelled);
+            QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
+        }
+        {
+            Rig rig;
+            rig.answerWith(kCh1Answer);
+            int calls = 0;
+            auto end = [&](const ExchangeResult&) {
+                ++calls;
+                rig.engine.reset();
+            };
+            // Both answered at once: two results wait for the same round.
+            rig.engine->Submit(WithoutCrc(kReadCh1), end);
+            rig.engine->Submit(WithoutCrc(kReadCh1), end);
+            rig.time.advance(5);
+            QCOMPARE(calls, 1);
+            QVERIFY(!rig.engine);
+            rig.deliver(kCh1Answer);  // the notification has ended with the engine
+        }
+    }
+
+    void turnaroundStatistics() {
+        Rig rig;
+        // Answers after 1, 2, ..., 100 ms.
+        for (int delay = 1; delay <= 100; ++delay) {
+            rig.submit(kReadCh1);
+            rig.time.advance(delay);
+            rig.deliver(kCh1Answer);
+            rig.time.advance(1);
+        }
+        const LinkStats& s = rig.engine->Stats();
+        QCOMPARE(s.answers, std::int64_t(100));
+        QCOMPARE(s.turnaroundMin, 1);
+        QCOMPARE(s.turnaroundMedian, 50);
+        QCOMPARE(s.turnaroundP99, 99);
+    }
+
+    void histogramStaysExactWhereItMatters() {
+        TurnaroundHistogram h;
+        QCOMPARE(h.Percentile(50), -1);
+        QCOMPARE(h.Min(), -1);
+        h.Add(-3);
+        h.Add(7);
+        h.Add(4095);
+        h.Add(4096 + 64 * 3 + 5);
+        h.Add(1'000'000);
+        QCOMPARE(h.Count(), std::int64_t(5));
+        QCOMPARE(h.Min(), 0);
+        QCOMPARE(h.Percentile(20), 0);
+        QCOMPARE(h.Percentile(40), 7);
+        QCOMPARE(h.Percentile(50), 4095);
+        QCOMPARE(h.Percentile(80), 4096 + 64 * 3);
+        QCOMPARE(h.Percentile(100), 4096 + 64 * 1023);
+    }
+
+    void writeTimeoutOfTheLineAndBack() {
+        Rig rig;
+        rig.submit(kReadCh1);
+        QCOMPARE(rig.driver.writeTimeoutsUsed(), std::vector<int>{512});
+        rig.engine.reset();
+        QCOMPARE(rig.driver.writeTimeout(kPort), 100);
+        rig.deliver(kCh1Answer);  // no one is notified any more
+        QCOMPARE(rig.driver.undelivered(kPort), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exchange engine over the Qt serial driver against the simulated module on a
+// pseudo-terminal, once with each of the simulator's line faults. What the module sent comes
+// from the simulator's own log.
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "engine.h"
+#include "portmapping.h"
+#include "qtserialdriver.h"
+#include "simprocess.h"
+#include "values.h"
+
+using namespace kvt;
+
+Q_DECLARE_METATYPE(kvt::ExchangeStatus)
+Q_DECLARE_METATYPE(kvt::ReplyCheck)
+
+namespace {
+
+constexpr int kPort = 1;
+constexpr int kCode9600 = 12;  // the driver's baud code of 9600
+constexpr int kLine8N1 = 3;
+
+// The default set points with --no-drift, in tenths, channel 9 broken.
+const std::vector<std::uint16_t> kChannels = {235, 210, 252, 198, 304, 227, 183, 269, 0xF800};
+
+class Line {
+public:
+    bool start(const QStringList& faults) {
+        if (!sim_.start(QStringList{"--no-drift", "--faulty", "9", "--seed", "7", "--log"} +
+                        faults)) {
+            return false;
+        }
+        mapping_.map(kPort, sim_.device());
+        driver_ = std::make_unique<QtSerialDriver>();
+        if (driver_->sio_open(kPort) != SIO_OK ||
+            driver_->sio_ioctl(kPort, kCode9600, kLine8N1) != SIO_OK) {
+            return false;
+        }
+        engine_ =
+            std::make_unique<LineEngine>(*driver_, kPort, 9600, SystemClock(), EventLoopTimers());
+        return true;
+    }
+    LineEngine& engine() { return *engine_; }
+    SimProcess& sim() { return sim_; }
+
+    // The result of one exchange, waited for on the event loop.
+    ExchangeResult exchange(const Bytes& request) {
+        ExchangeResult result;
+        bool done = false;
+        engine_->Submit(request, [&](const ExchangeResult& r) {
+            result = r;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 5000)) {
+            result.status = ExchangeStatus::Cancelled;
+        }
+        return result;
+    }
+
+    // The answers the simulator logged so far ("AN <hex>"), as bytes.
+    std::vector<Bytes> loggedAnswers() {
+        log_ += sim_.log();
+        std::vector<Bytes> answers;
+        for (const QString& line : log_.split('\n')) {
+            const int at = line.indexOf(" AN ");
+            if (at >= 0) {
+                const QString hex = line.mid(at + 4).section("  (", 0, 0).trimmed();
+                answers.push_back(GetByteArrForHexString(hex.toStdString(), " ").value());
+            }
+        }
+        return answers;
+    }
+    bool waitForLog(const QString& text) {
+        return QTest::qWaitFor([&] { return (log_ += sim_.log()).contains(text); }, 5000);
+    }
+
+private:
+    PortMapping mapping_;
+    SimProcess sim_;
+    std::unique_ptr<QtSerialDriver> driver_;
+    std::unique_ptr<LineEngine> engine_;
+    QString log_;
+};
+
+}  // namespace
+
+class TestEngineE2E : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nineChannelsUnderEachFault_data() {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<kvt::ExchangeStatus>("status");
+        QTest::addColumn<kvt::ReplyCheck>("check");
+        QTest::addColumn<int>("minTurnaroundMs");
+
+        QTest::newRow("clean") << QStringList{} << ExchangeStatus::Ok << ReplyCheck::Valid << 0;
+        QTest::newRow("paced") << QStringList{"--pace"} << ExchangeStatus::Ok << ReplyCheck::Valid
+                               << 23;  // 23 characters at 9600 baud, one after the other
+        QTest::newRow("split") << QStringList{"--split", "60"} << ExchangeStatus::Ok
+                               << ReplyCheck::Valid << 60;
+        QTest::newRow("delay") << QStringList{"--delay", "80"} << ExchangeStatus::Ok
+                               << ReplyCheck::Valid << 80;
+        QTest::newRow("no reply") << QStringList{"--no-reply"} << ExchangeStatus::Timeout
+                                  << ReplyCheck::Empty << -1;
+        QTest::newRow("noise") << QStringList{"--noise"} << ExchangeStatus::CrcError
+                               << ReplyCheck::BadCrc << -1;
+        QTest::newRow("bad crc") << QStringList{"--bad-crc"} << ExchangeStatus::CrcError
+                                 << ReplyCheck::BadCrc << -1;
+        QTest::newRow("wrong station")
+            << QStringList{"--wrong-station", "7"} << ExchangeStatus::Mismatch
+            << ReplyCheck::WrongStation << -1;
+    }
+
+    void nineChannelsUnderEachFault() {
+        QFETCH(QStringList, faults);
+        QFETCH(kvt::ExchangeStatus, status);
+        QFETCH(kvt::ReplyCheck, check);
+        QFETCH(int, minTurnaroundMs);
+        Line line;
+        QVERIFY(line.start(faults));
+        const ExchangeResult r = line.exchange(ReadRequest(1, 0x0028, 9));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.check, check);
+        if (status == ExchangeStatus::Timeout) {
+            QVERIFY(r.reply.empty());
+            QVERIFY(line.loggedAnswers().empty());
+        } else {
+            QVERIFY(line.waitForLog(" AN "));
+            const std::vector<Bytes> answers = line.loggedAnswers();
+            QCOMPARE(answers.size(), std::size_t(1));
+            QCOMPARE(r.reply, answers[0]);
+        }
+        if (status == ExchangeStatus::Ok) {
+            QCOMPARE(r.registers, kChannels);
+            QVERIFY2(r.turnaroundMs >= minTurnaroundMs,
+                     qPrintable(QString::number(r.turnaroundMs)));
+        } else {
+            QCOMPARE(r.turnaroundMs, -1);
+        }
+    }
+
+    void exceptionAndWriteEcho() {
+        Line line;
+        QVERIFY(line.start({}));
+        const ExchangeResult unmapped = line.exchange(ReadRequest(1, 0x0100, 1));
+        QCOMPARE(unmapped.status, ExchangeStatus::Exception);
+        QCOMPARE(unmapped.exceptionCode, std::uint8_t(2));
+        const ExchangeResult written = line.exchange(WriteRequest(1, 0x02F8 + 2, 15));
+        QCOMPARE(written.status, ExchangeStatus::Ok);
+        QCOMPARE(written.registers, (std::vector<std::uint16_t>{0x02FA, 15}));
+        const ExchangeResult cold = line.exchange(ReadRequest(1, 0x0020, 1));
+        QCOMPARE(cold.status, ExchangeStatus::Ok);
+        QCOMPARE(cold.registers, std::vector<std::uint16_t>{250});
+        const LinkStats& s = line.engine().Stats();
+        QCOMPARE(s.requests, std::int64_t(3));
+        QCOMPARE(s.answers, std::int64_t(3));
+        QCOMPARE(s.exceptions, std::int64_t(1));
+    }
+
+    void lateAnswerIsDiscardedAsStale() {
+        Line line;
+        QVERIFY(line.start({"--delay", "150"}));
+        line.engine().SetMarginMs(20);
+        QCOMPARE(line.exchange(ReadRequest(1, 0x0028, 9)).status, ExchangeStatus::Timeout);
+        // The late answer comes while nothing is in flight.
+        QVERIFY(QTest::qWaitFor([&] { return line.engine().Stats().discardedBytes == 23; }, 5000));
+        line.engine().SetMarginMs(400);
+        const ExchangeResult r = line.exchange(ReadRequest(1, 0x0028, 9));
+        QCOMPARE(r.status, ExchangeStatus::Ok);
+        QCOMPARE(r.registers, kChannels);
+        QCOMPARE(line.engine().Stats().discardedBytes, std::int64_t(23));
+        QCOMPARE(line.engine().Stats().timeouts, std::int64_t(1));
+    }
+
+    void moduleGoneMidExchange() {
+        Line line;
+        QVERIFY(line.start({"--no-reply"}));
+        QSignalSpy lost(&line.engine(), &LineEngine::PortLost);
+        line.engine().SetMarginMs(3000);
+        ExchangeResult result;
+        line.engine().Submit(ReadRequest(1, 0x0028, 9),
+                             [&](const ExchangeResult& r) { result = r; });
+        QVERIFY(line.waitForLog(" RX "));
+        line.sim().stop(SIGKILL);
+        QVERIFY(QTest::qWaitFor([&] { return lost.count() == 1; }, 5000));
+        QCOMPARE(result.status, ExchangeStatus::PortLost);
+        QVERIFY(line.engine().LineLost());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineE2E)
+#include "tst_engine_e2e.moc"
