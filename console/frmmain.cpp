@@ -17,6 +17,7 @@
 #include "detectreport.h"
 #include "framecodec.h"
 #include "global.h"
+#include "registers.h"
 #include "ui_frmMain.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
@@ -40,10 +41,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Beyond this the oldest lines go, so a console left polling for days stays responsive.
 constexpr int kMonitorMaxLines = 20000;
 
-// Module baud list entries the PC side cannot use; the guard moves them to 9600.
-constexpr int kBaud43000 = 8;
-constexpr int kBaud56000 = 9;
-constexpr int kBaud9600 = 5;
+// The reply timer's wait after the end of a reply.
+constexpr int kReplyWaitMs = 300;
+// Where the guard on the module's baud list goes from a rate the PC side cannot use.
+constexpr std::int32_t kGuardRate = 9600;
 
 // Margin of the no-answer time-out on top of the frames' line time: covers the end-of-reply
 // silence (up to 150 ms with the 50 ms poll), the 300 ms reply timer and a slow module.
@@ -117,17 +118,12 @@ QString SendFailureReason(int sioError) {
     }
 }
 
-// Bytes of the reply a request asks for: a read of n registers answers 5 + 2n bytes, a write
-// echoes its 8 bytes.
-int ReplyBytes(const RequestButton& entry) {
-    return entry.function == 0x03 ? 5 + 2 * entry.count : 8;
-}
-
 }  // namespace
 
 frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::frmMain>()), services_(services) {
     InitConsoleResources();
+    InitCommTables();  // the baud guard asks the serial layer's table from the first change on
     ui->setupUi(this);
     ApplyExactFontSizes(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -146,7 +142,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
 
     timerPCComm = services_.timers->create(this);
     Timer1 = services_.timers->create(this);
-    Timer1->setInterval(300);
+    Timer1->setInterval(kReplyWaitMs);
     // A coarse 300 ms reply wait lasts up to 315 ms; the search's answer waits run on it too.
     Timer1->setPrecise(true);
     replyWatch_ = services_.timers->create(this);
@@ -160,6 +156,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     for (const RequestButton& entry : RequestButtons()) {
         auto* button = findChild<QPushButton*>(QString::fromLatin1(entry.button));
         Q_ASSERT(button);
+        idleToolTips_.insert(button, button->toolTip());
         connect(button, &QPushButton::clicked, this, [this, &entry] { Request_Click(entry); });
     }
 
@@ -168,24 +165,18 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     ui->bt->installEventFilter(this);
 
     // The search button itself stays hidden where the layout puts it; the port panel offers the
-    // search by its context menu and by a shortcut, both only while the port is closed.
-    auto* search = new QAction(QStringLiteral("自动查找"), this);
-    search->setObjectName(QStringLiteral("actAutoDetect"));
-    search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    search->setShortcutContext(Qt::WindowShortcut);
-    addAction(search);
-    connect(search, &QAction::triggered, this, [this] {
-        if (ui->Command1->isEnabled()) {
-            Command1_Click();
-        }
-    });
+    // search by its context menu and by a shortcut. With the port open they say to close it.
+    searchAction_ = new QAction(QStringLiteral("自动查找"), this);
+    searchAction_->setObjectName(QStringLiteral("actAutoDetect"));
+    searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    searchAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(searchAction_);
+    connect(searchAction_, &QAction::triggered, this, &frmMain::SearchEntry_Triggered);
     ui->StopBits->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->StopBits, &QWidget::customContextMenuRequested, this, [this, search](QPoint pos) {
-        search->setEnabled(ui->Command1->isEnabled());
+    connect(ui->StopBits, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         QMenu menu(this);
-        menu.addAction(search);
+        menu.addAction(searchAction_);
         menu.exec(ui->StopBits->mapToGlobal(pos));
-        search->setEnabled(true);
     });
 }
 
@@ -254,21 +245,42 @@ void frmMain::Load() {
 
 void frmMain::Unload() {
     loaded_ = false;
-    replyWatch_->stop();
+    // No tick may come for a serial object that is gone.
+    ClearExchanges();
+    timerPCComm->stop();
+    Timer1->stop();
+    searching_ = false;
+    lent_ = false;
     oComm->CloseComm();
     oAC.reset();
     oComm.reset();
 }
 
 void frmMain::SetButtonState() {
-    const bool open = oComm && oComm->PortOpen();
+    const bool open = PortOpen();
+    // A search or a borrower owns the line: nothing here may write to it or reopen it.
+    const bool busy = searching_ || lent_;
     ui->ComboPort->setEnabled(!open);
-    ui->cmdOpenPort->setEnabled(!open);
-    ui->cmdClosePort->setEnabled(open && !lent_);
+    ui->cmdOpenPort->setEnabled(!open && !busy);
+    ui->cmdClosePort->setEnabled(open && !busy);
+    ui->Command1->setEnabled(!open && !busy);
+    searchAction_->setEnabled(!busy);
+    const QString why = lent_ ? lentWhy_ : tr("正在自动查找模块");
+    for (auto it = idleToolTips_.cbegin(); it != idleToolTips_.cend(); ++it) {
+        it.key()->setEnabled(!busy);
+        it.key()->setToolTip(busy ? why : it.value());
+    }
 }
 
-void frmMain::SetSearchEnabled(bool enabled) {
-    ui->Command1->setEnabled(enabled);
+void frmMain::SearchEntry_Triggered() {
+    if (searching_ || lent_) {
+        return;
+    }
+    if (PortOpen()) {
+        ShowMonitor(tr("请先关闭串口"));
+        return;
+    }
+    Command1_Click();
 }
 
 void frmMain::cmdOpenPort_Click() {
@@ -288,14 +300,12 @@ void frmMain::cmdOpenPort_Click() {
     auto settings = services_.openSettings();
     settings->setValue(setting::ComPort, QString::number(ui->ComboPort->currentIndex()));
     settings->setValue(setting::Baudrate, QString::number(ui->Combt->currentIndex()));
-    SetSearchEnabled(false);
 }
 
 void frmMain::cmdClosePort_Click() {
-    replyWatch_->stop();
+    ClearExchanges();
     oComm->CloseComm();
     SetButtonState();
-    SetSearchEnabled(true);
 }
 
 void frmMain::Command23_Click() {
@@ -318,8 +328,9 @@ void frmMain::ShowFrame(const QString& label, const Bytes& frame) {
 
 void frmMain::GuardBaudList() {
     const int index = ui->bt->currentIndex();
-    if (index == kBaud43000 || index == kBaud56000) {
-        ui->bt->setCurrentIndex(kBaud9600);
+    // 43000 and 56000: rates the serial layer's baud table lacks.
+    if (index >= 0 && GetBaudCode(ModuleBaudRate(index)) < 0) {
+        ui->bt->setCurrentIndex(ModuleBaudCode(kGuardRate));
     }
 }
 
@@ -343,6 +354,9 @@ void frmMain::PrepareForReply(std::int32_t code) {
 }
 
 void frmMain::Request_Click(const RequestButton& entry) {
+    if (searching_ || lent_) {
+        return;
+    }
     RequestInputs in;
     in.station = ui->Slaveaddr->text().toStdString();
     in.channel = ui->CHx->currentIndex();
@@ -364,12 +378,21 @@ void frmMain::Request_Click(const RequestButton& entry) {
                                  MessageSink::Icon::Information);
         return;
     }
+    if (inFlight_) {
+        if (waiting_.size() >= kMaxWaiting) {
+            ShowMonitor(tr("未发送: 已有 %1 个请求在等待发送").arg(kMaxWaiting));
+            return;
+        }
+        PrepareForReply(made.request->code);
+        waiting_.push_back({made.request->code, made.request->text});
+        return;
+    }
     PrepareForReply(made.request->code);
     cmdState_ = made.request->code;
-    SendCommand(made.request->text, ReplyBytes(entry));
+    SendCommand(made.request->text);
 }
 
-void frmMain::SendCommand(const std::string& text, int replyBytes) {
+void frmMain::SendCommand(const std::string& text) {
     const std::optional<Bytes> frame = BuildFrame(text);
     if (!frame) {
         return;
@@ -378,6 +401,7 @@ void frmMain::SendCommand(const std::string& text, int replyBytes) {
         services_.messages->show(this, kNoticeTitle, kNotOpen, MessageSink::Icon::Information);
         return;
     }
+    DropUnrequested();
     const bool sent = oComm->SendData(*frame);
     if (AllowMonitor) {
         ShowFrame(
@@ -388,17 +412,75 @@ void frmMain::SendCommand(const std::string& text, int replyBytes) {
     if (!sent) {
         return;
     }
+    inFlight_ = *frame;
+    rejectedBytes_ = false;
+    watchOver_ = false;
     const int baud = BaudRateOfCode(oComm->BaudCode());
-    const int lineMs =
-        baud > 0 ? static_cast<int>(std::ceil((frame->size() + replyBytes) * 10 * 1000.0 / baud))
-                 : 0;
+    const std::size_t lineBytes = frame->size() + ExpectedReplyLength(*frame);
+    const int lineMs = baud > 0 ? static_cast<int>(std::ceil(lineBytes * 10 * 1000.0 / baud)) : 0;
     replyWatch_->setInterval(kNoAnswerMarginMs + lineMs);
     replyWatch_->start();
 }
 
+void frmMain::EndExchange() {
+    inFlight_.reset();
+    replyWatch_->stop();
+    // A frame that fails to go out starts no exchange, so the next one follows at once.
+    while (!inFlight_ && !waiting_.empty() && PortOpen()) {
+        const Waiting next = waiting_.front();
+        waiting_.pop_front();
+        cmdState_ = next.code;
+        SendCommand(next.text);
+    }
+}
+
+void frmMain::ClearExchanges() {
+    inFlight_.reset();
+    waiting_.clear();
+    replyWatch_->stop();
+}
+
+Bytes frmMain::TakeBytes() {
+    const Bytes bytes = oComm->GetData();
+    const std::int64_t dropped = oComm->DroppedBytes() - droppedSeen_;
+    droppedSeen_ = oComm->DroppedBytes();
+    if (dropped > 0 && AllowMonitor) {
+        ShowMonitor(QStringLiteral("接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)")
+                        .arg(dropped)
+                        .arg(cComm::kDataBufSize));
+    }
+    return bytes;
+}
+
+void frmMain::DropUnrequested() {
+    if (oComm->DataLen() == 0) {
+        return;
+    }
+    const Bytes stale = TakeBytes();
+    // Ends a reply still arriving, so that the tick of its end has nothing left to take.
+    oComm->DiscardInput();
+    Timer1->stop();
+    if (AllowMonitor) {
+        ShowFrame(tr("未请求的数据 (已丢弃): "), stale);
+    }
+}
+
 void frmMain::NoAnswer() {
     replyWatch_->stop();
-    ShowMonitor(QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(replyWatch_->interval()));
+    if (!inFlight_) {
+        return;
+    }
+    if (oComm->DataLen() > 0 || Timer1->isActive()) {
+        // An answer is arriving: its parse decides.
+        watchOver_ = true;
+        return;
+    }
+    const int ms = replyWatch_->interval();
+    ShowMonitor(
+        rejectedBytes_
+            ? tr("无应答: 模块在 %1 ms 内没有有效应答 (收到了数据, 但都不是有效应答)").arg(ms)
+            : QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(ms));
+    EndExchange();
 }
 
 void frmMain::oComm_OnComm() {
@@ -406,16 +488,15 @@ void frmMain::oComm_OnComm() {
         return;
     }
     Timer1->stop();
+    // A search leaves its last interval behind.
+    Timer1->setInterval(kReplyWaitMs);
     Timer1->start();
 }
 
 void frmMain::oComm_OnPortLost(std::int32_t port) {
-    replyWatch_->stop();
+    ClearExchanges();
     ShowMonitor(QStringLiteral("串口 COM%1 已断开").arg(port));
     SetButtonState();
-    if (!Detecting()) {
-        SetSearchEnabled(true);
-    }
 }
 
 void frmMain::Timer1_Timer() {
@@ -426,22 +507,32 @@ void frmMain::Timer1_Timer() {
 }
 
 void frmMain::ParseResponse() {
-    if (cmdState_ == code::Detecting) {
+    // Nothing came (GetData would repeat an old byte), or the search's bytes.
+    if (cmdState_ == code::Detecting || oComm->DataLen() == 0) {
         return;
     }
-    const Bytes reply = oComm->GetData();
-    const std::int64_t dropped = oComm->DroppedBytes() - droppedSeen_;
-    droppedSeen_ = oComm->DroppedBytes();
-    if (dropped > 0 && AllowMonitor) {
-        ShowMonitor(QStringLiteral("接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)")
-                        .arg(dropped)
-                        .arg(cComm::kDataBufSize));
+    const Bytes reply = TakeBytes();
+    if (!inFlight_) {
+        if (AllowMonitor) {
+            ShowFrame(tr("未请求的数据 (已丢弃): "), reply);
+        }
+        return;
     }
+    const ReplyCheck check = CheckReply(*inFlight_, reply, true);
+    if (Matches(check)) {
+        ApplyReply(reply);
+        EndExchange();
+        return;
+    }
+    RejectReply(check, reply);
+    rejectedBytes_ = true;
+    if (watchOver_) {
+        NoAnswer();
+    }
+}
+
+void frmMain::ApplyReply(const Bytes& reply) {
     const DecodeResult decoded = DecodeReply(cmdState_, reply);
-    if (!decoded.accepted()) {
-        return;
-    }
-    replyWatch_->stop();
     for (const FieldUpdate& update : decoded.updates) {
         if (update.kind == FieldUpdate::Kind::Text) {
             if (QLineEdit* box = TextBox(update.target)) {
@@ -463,21 +554,50 @@ void frmMain::ParseResponse() {
     }
 }
 
+void frmMain::RejectReply(ReplyCheck check, const Bytes& reply) {
+    if (!AllowMonitor) {
+        return;
+    }
+    if (check == ReplyCheck::BadCrc) {
+        ShowFrame(tr("接收失败 (CRC 校验错误): "), reply);
+        return;
+    }
+    // CRC-valid, so at least station, function and the two CRC bytes.
+    const Bytes& request = *inFlight_;
+    ShowFrame(QStringLiteral("接收: "), reply);
+    switch (check) {
+        case ReplyCheck::WrongStation:
+            ShowMonitor(tr("站地址不符: 请求 %1, 应答 %2, 已丢弃")
+                            .arg(HexText({request[0]}), HexText({reply[0]})));
+            break;
+        case ReplyCheck::WrongFunction:
+            ShowMonitor(tr("功能码不符: 请求 %1, 应答 %2, 已丢弃")
+                            .arg(HexText({request[1]}), HexText({reply[1]})));
+            break;
+        default: {
+            const std::size_t expected =
+                reply[1] == (request[1] | 0x80) ? 5 : ExpectedReplyLength(request);
+            ShowMonitor(
+                tr("长度不符: 应为 %1 字节, 收到 %2 字节, 已丢弃").arg(expected).arg(reply.size()));
+            break;
+        }
+    }
+}
+
 bool frmMain::PortOpen() const {
     return oComm && oComm->PortOpen();
 }
 
 std::optional<frmMain::LineLease> frmMain::LendLine(const QString& why) {
-    if (lent_ || searching_ || !PortOpen()) {
+    if (lent_ || searching_ || !PortOpen() || inFlight_ || !waiting_.empty()) {
         return std::nullopt;
     }
+    DropUnrequested();
     lent_ = true;
-    replyWatch_->stop();
+    lentWhy_ = why;
     Timer1->stop();
     oComm->HoldLine(true);
-    SetRequestButtonsEnabled(false, why);
-    ui->cmdClosePort->setEnabled(false);
-    SetSearchEnabled(false);
+    SetButtonState();
     LineLease lease;
     lease.driver = services_.driver;
     lease.port = oComm->PortNo();
@@ -491,9 +611,9 @@ void frmMain::ReturnLine(bool portLost) {
         return;
     }
     lent_ = false;
-    SetRequestButtonsEnabled(true, QString());
-    const std::int32_t port = oComm->PortNo();
+    lentWhy_.clear();
     if (portLost && oComm->PortOpen()) {
+        const std::int32_t port = oComm->PortNo();
         oComm->CloseComm();
         oComm_OnPortLost(port);
         return;
@@ -501,15 +621,6 @@ void frmMain::ReturnLine(bool portLost) {
     // A loss found while letting go comes back through OnPortLost.
     oComm->HoldLine(false);
     SetButtonState();
-}
-
-void frmMain::SetRequestButtonsEnabled(bool enabled, const QString& why) {
-    for (const RequestButton& entry : RequestButtons()) {
-        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(entry.button))) {
-            button->setEnabled(enabled);
-            button->setToolTip(why);
-        }
-    }
 }
 
 QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
@@ -521,8 +632,8 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
     button->setGeometry(kX, kY + kStep * tools_++, kWidth, kHeight);
     if (!shortcut.isEmpty()) {
         button->setShortcut(shortcut);
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(
-            caption, shortcut.toString(QKeySequence::NativeText)));
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(caption, shortcut.toString(QKeySequence::NativeText)));
     }
     button->show();
     return button;
@@ -531,17 +642,19 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
 void frmMain::Command1_Click() {
     ui->bt->setCurrentIndex(0);
     ui->fhGPRSaddr->setText(QStringLiteral(" "));
-    SetSearchEnabled(false);
-    replyWatch_->stop();
+    ClearExchanges();
     cmdState_ = code::Detecting;
     searching_ = true;
+    SetButtonState();
     oAC = StartAutoSearch(*this, *oComm, *Timer1);
 }
 
 void frmMain::DetectionFinished() {
     searching_ = false;
     oAC.reset();
-    SetSearchEnabled(true);
+    Timer1->stop();
+    Timer1->setInterval(kReplyWaitMs);
+    SetButtonState();
 }
 
 bool frmMain::SelectComPort(int port) {

@@ -1,19 +1,26 @@
 // frmMain: the console window.
 //
-// Architecture. protocol/ builds every request text and decodes every reply as pure functions.
-// serial/ (cComm over a SerialDriver) writes frames, polls the port on a timer and signals the
-// end of a reply after a silence on the line. This window wires each button to its request and
-// each reply to the fields, with one pending request code (CmdState) and no queue: a reply is
-// decoded under whatever code is pending when it is taken. The auto-detection (detect/) borrows
-// the window's serial object and reply timer while CmdState is -1. Driver, clock, timers, message
-// boxes and settings come in through ConsoleServices, so tests run the window against a fake
-// driver in virtual time. Other windows borrow the open line through LendLine/ReturnLine;
-// while it is lent this window sends nothing and its serial object reads nothing.
+// Architecture. protocol/ builds every request text, judges every reply against its request and
+// decodes it, as pure functions. serial/ (cComm over a SerialDriver) writes frames, polls the
+// port on a timer and signals the end of a reply after a silence on the line. This window wires
+// each button to its request and each reply to the fields, one exchange at a time: a request is
+// in flight from its frame until a matching reply is parsed or its no-answer time runs out;
+// presses meanwhile prepare their fields at once and queue their frames (at most
+// kMaxWaiting), which go out in order, each with its request code (CmdState), as the exchange
+// before ends. Bytes that belong to no exchange are logged and dropped, never decoded. The
+// auto-detection (detect/) borrows the serial object and reply timer while CmdState is -1.
+// Other windows borrow the open line through LendLine/ReturnLine. While a search runs or the
+// line is lent this window sends nothing and its serial object reads nothing for it; the
+// enabling of every control that depends on the line is set in SetButtonState. Driver, clock,
+// timers, message boxes and settings come in through ConsoleServices, so tests run the window
+// against a fake driver in virtual time.
 #pragma once
 
+#include <QHash>
 #include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +28,14 @@
 #include "autocomm.h"
 #include "ccomm.h"
 #include "detecthost.h"
+#include "replycheck.h"
 #include "requests.h"
 #include "services.h"
 
 namespace Ui {
 class frmMain;
 }
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -53,12 +62,17 @@ public:
     struct LineLease {
         SerialDriver* driver = nullptr;
         int port = 0;
-        int baud = 0;         // bits per second of the open port
-        QString station;      // text of the station box at the moment of lending
+        int baud = 0;     // bits per second of the open port
+        QString station;  // text of the station box at the moment of lending
     };
-    // Lends the open line: none while the port is closed, a search runs or the line is lent
-    // already. Until ReturnLine the request buttons, the port panel and the search are disabled
-    // with `why` as the buttons' tooltip.
+    // Presses that may wait for the exchange in flight; a press beyond them is refused with a
+    // monitor line and sends nothing.
+    static constexpr std::size_t kMaxWaiting = 8;
+
+    // Lends the open line: none while the port is closed, a search runs, the line is lent
+    // already, or an exchange is in flight or presses wait (the borrower asks again once the
+    // window is idle). Until ReturnLine the request buttons, the port panel and the search are
+    // disabled with `why` as the buttons' tooltip.
     std::optional<LineLease> LendLine(const QString& why);
     // portLost: the borrower saw the port go away; the window reports it as its own loss.
     void ReturnLine(bool portLost = false);
@@ -84,8 +98,19 @@ private:
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
     void Command23_Click();
+    // A press whose frame waits for the exchange in flight.
+    struct Waiting {
+        std::int32_t code;
+        std::string text;
+    };
+
     void Request_Click(const RequestButton& entry);
-    void SendCommand(const std::string& text, int replyBytes);
+    void SendCommand(const std::string& text);
+    void EndExchange();
+    void ClearExchanges();
+    void DropUnrequested();
+    // Every byte received since the last take; reports an overflow of the receive buffer once.
+    Bytes TakeBytes();
     void oComm_OnComm();
     void oComm_OnPortLost(std::int32_t port);
     void Timer1_Timer();
@@ -94,8 +119,9 @@ private:
     void GuardBaudList();
     void PrepareForReply(std::int32_t code);
     void ShowFrame(const QString& label, const Bytes& frame);
-    void SetSearchEnabled(bool enabled);
-    void SetRequestButtonsEnabled(bool enabled, const QString& why);
+    void ApplyReply(const Bytes& reply);
+    void RejectReply(ReplyCheck check, const Bytes& reply);
+    void SearchEntry_Triggered();
     QLineEdit* TextBox(const std::string& name) const;
     QComboBox* List(const std::string& name) const;
 
@@ -107,7 +133,15 @@ private:
     Timer* replyWatch_ = nullptr;
     std::unique_ptr<cComm> oComm;
     AutoCommPtr oAC;
+    QAction* searchAction_ = nullptr;
     bool searching_ = false;
+    // The request frame of the exchange in flight.
+    std::optional<Bytes> inFlight_;
+    std::deque<Waiting> waiting_;
+    // Bytes came during the exchange in flight, none of them its answer.
+    bool rejectedBytes_ = false;
+    // The no-answer time ran out while an answer was arriving; its parse ends the exchange.
+    bool watchOver_ = false;
     bool AllowMonitor = false;
     std::int32_t cmdState_ = 0;
     // The serial object's count of dropped bytes when the last reply was taken: a reply that
@@ -115,6 +149,9 @@ private:
     std::int64_t droppedSeen_ = 0;
     bool loaded_ = false;
     bool lent_ = false;
+    QString lentWhy_;
+    // Tooltips of the request buttons as the form gives them, put back when the line is free.
+    QHash<QPushButton*, QString> idleToolTips_;
     int tools_ = 0;
     std::uint16_t restartValue_ = kRestartConfirmValue;
 };

@@ -2,18 +2,29 @@
 
 #include <QCoreApplication>
 
+#include "registers.h"
+
 namespace kvt {
 
 namespace {
 
-const char kBaudListText[] = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+// Every rate the module can be set to, lowest first, but the one the console supports nowhere.
+std::vector<std::int32_t> SearchRates() {
+    std::vector<std::int32_t> rates;
+    for (const std::int32_t rate : kModuleBaudRates) {
+        if (rate != kUnsupportedRate) {
+            rates.push_back(rate);
+        }
+    }
+    return rates;
+}
+
 // OpenComm's result for a rate that is not in the driver's baud table.
 constexpr std::int32_t kRateNotInTable = 3;
 
 }  // namespace
 
-cAutoComm::cAutoComm(QObject* parent)
-    : QObject(parent), BaudList_(initArr_Long(kBaudListText).value()) {}
+cAutoComm::cAutoComm(QObject* parent) : QObject(parent), BaudList_(SearchRates()) {}
 
 cAutoComm::~cAutoComm() {
     Disconnect();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The module's serial codes: the baud code of each rate, the stop-bits and parity codes, and the
-// names of the input types. The module stores codes; people and files use the names.
+// The texts of the module's serial codes and input types (the baud table itself is in
+// registers.h). The module stores codes; people and files use the names.
 #pragma once
 
 #include <array>
@@ -10,25 +10,9 @@
 
 namespace kvt {
 
-// Bits per second of each module baud code; codes 8 and 9 are rates a PC port cannot take.
-constexpr std::array<int, 12> kModuleBaudRates = {300,   600,   1200,  2400,  4800,  9600,
-                                                  19200, 38400, 43000, 56000, 57600, 115200};
-// The rate of a module baud code, -1 outside the table.
-constexpr int ModuleBaudRate(int code) {
-    return code >= 0 && code < static_cast<int>(kModuleBaudRates.size()) ? kModuleBaudRates[code]
-                                                                         : -1;
-}
-// The module baud code of a rate, -1 when the module has none.
-constexpr int ModuleBaudCode(int rate) {
-    for (std::size_t i = 0; i < kModuleBaudRates.size(); ++i) {
-        if (kModuleBaudRates[i] == rate) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-// Whether a PC serial port can run at the rate of this module baud code.
-constexpr bool PcTakesBaudCode(int code) {
+// Whether a PC serial port can run at the rate of this module baud code (the module's list
+// says it cannot at 43000 and 56000).
+inline bool PcTakesBaudCode(int code) {
     return ModuleBaudRate(code) > 0 && code != 8 && code != 9;
 }
 

@@ -16,6 +16,21 @@ std::string MakeWriteCommand(std::int32_t station, std::uint16_t reg, std::uint1
     return GetHEXString(WriteRequest(static_cast<std::uint8_t>(station & 0xFF), reg, value));
 }
 
+std::int32_t ModuleBaudRate(int code) {
+    return code >= 0 && code < static_cast<int>(kModuleBaudRates.size())
+               ? kModuleBaudRates[static_cast<std::size_t>(code)]
+               : -1;
+}
+
+int ModuleBaudCode(std::int32_t rate) {
+    for (std::size_t i = 0; i < kModuleBaudRates.size(); ++i) {
+        if (kModuleBaudRates[i] == rate) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData) {
     if (intype < kInputTypeCount) {
         outData = kInputTypeCodes[intype];

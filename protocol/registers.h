@@ -1,6 +1,7 @@
 // The module's register map and the request of every console button.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,17 @@ constexpr std::uint16_t kRestartConfirmValue = 0xAA55;
 
 // Raw register value that marks a faulty temperature reading.
 constexpr std::int16_t kTempErrorValue = -2048;  // 0xF800
+
+// The module's baud-rate codes, as reg::BaudRate holds them: the code is the index. A PC serial
+// port runs at neither 43000 nor 56000.
+inline constexpr std::array<std::int32_t, 12> kModuleBaudRates = {
+    300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
+// A rate the console offers no way to use, at either end of the line; the search skips it.
+inline constexpr std::int32_t kUnsupportedRate = 43000;
+// Bits per second of a module baud code, -1 for a code outside the table.
+std::int32_t ModuleBaudRate(int code);
+// Module baud code of a rate in bits per second, -1 for a rate the module does not have.
+int ModuleBaudCode(std::int32_t rate);
 
 constexpr int kInputTypeCount = 10;
 // Module input-type code of each entry of the input-type list.

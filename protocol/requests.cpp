@@ -152,7 +152,7 @@ IntResult ParseStation(const std::string& text) {
     if (const auto n = detail::ParseInt32(detail::Trimmed(text))) {
         return {n, {}};
     }
-    return {std::nullopt, "站地址必须是整数（-2147483648~2147483647，0为广播地址）"};
+    return {std::nullopt, "站地址必须是整数 (模块地址 1~254, 0 为广播地址)"};
 }
 
 IntResult ParseStationAddress(const std::string& text) {
@@ -171,10 +171,16 @@ IntResult ParseTenths(const std::string& text, const std::string& field) {
             return {static_cast<std::int32_t>(tenths), {}};
         }
     }
-    return {std::nullopt, field + "必须是 -3276.8~3276.7 之间的数字"};
+    // The range the module keeps; what the frame can carry beyond it is still sent.
+    return {std::nullopt, field + "必须是 -12.8~12.7 之间的数字"};
 }
 
 RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in) {
+    // Without a channel the register below the group would be written, on every module the
+    // offset's broadcast reaches. A read changes nothing and keeps that register.
+    if (entry.perChannel && entry.function == 0x06 && in.channel < 0) {
+        return {std::nullopt, "请先选择通道"};
+    }
     std::int32_t station = 0;
     if (!entry.broadcast) {
         const IntResult parsed = ParseStation(in.station);

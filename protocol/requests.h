@@ -76,6 +76,7 @@ struct RequestResult {
     std::string error;
 };
 
+// A write to one channel's register is refused ("请先选择通道") while no channel is chosen.
 RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in);
 
 // Parsers of the technician's texts; each gives the value or a Chinese message naming the field.
@@ -88,7 +89,7 @@ IntResult ParseStation(const std::string& text);         // whole number in 32-b
 IntResult ParseStationAddress(const std::string& text);  // whole number 0..65535
 // A decimal number ("1.25", "-12.8", "1e1"; never inf, nan or hex) read independently of the
 // process locale, times 10 rounded half to even, within -32768..32767. field names it in the
-// message.
+// message, which gives the module's range -12.8~12.7.
 IntResult ParseTenths(const std::string& text, const std::string& field);
 
 }  // namespace kvt

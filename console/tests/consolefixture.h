@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 
 #include "fakedriver.h"
@@ -86,6 +87,15 @@ public:
     void answerWith(const Bytes& reply) {
         driver.setWriteHandler(
             [this, reply](int port, const Bytes&) { driver.deliver(port, reply); });
+    }
+
+    // The module answers each request frame it knows with its reply and leaves others unanswered.
+    void answerBy(std::map<Bytes, Bytes> replies) {
+        driver.setWriteHandler([this, replies](int port, const Bytes& frame) {
+            if (const auto it = replies.find(frame); it != replies.end()) {
+                driver.deliver(port, it->second);
+            }
+        });
     }
 
     FakeDriver driver;

@@ -1,5 +1,6 @@
 // The console over the real serial driver against the simulated module on a pseudo-terminal:
-// every button once, as a technician would press them.
+// presses in quick succession, an answer from another station, and every button once, as a
+// technician would press them.
 #include <QtTest>
 
 #include "consolefixture.h"
@@ -13,7 +14,9 @@ class ConsoleE2ETest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void quickPressesEachGetTheirOwnAnswer();
     void everyButtonAgainstTheModule();
+    void answerFromAnotherStationIsRefused();
     void cleanupTestCase();
 
 private:
@@ -30,6 +33,78 @@ void ConsoleE2ETest::initTestCase() {
 
 void ConsoleE2ETest::cleanupTestCase() {
     sim_.stop();
+}
+
+namespace {
+
+// The window over the real driver, with port `port` open at 9600 baud and station 1 chosen.
+struct OpenWindow {
+    explicit OpenWindow(int port) : window(EventLoopServices(driver, sink)) {
+        window.show();
+        auto* ports = window.findChild<QComboBox*>("ComboPort");
+        ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(port)));
+        window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);
+        window.findChild<QPushButton*>("cmdOpenPort")->click();
+        window.findChild<QLineEdit*>("Slaveaddr")->setText("1");
+    }
+    QStringList monitor() const {
+        return window.findChild<QPlainTextEdit*>("txtMonitor")->toPlainText().split('\n');
+    }
+    // The lines written from `from` on, once there are `count` of them (fewer after 5 s).
+    QStringList waitForLines(int from, int count) const {
+        static_cast<void>(
+            QTest::qWaitFor([&] { return monitor().size() - 1 >= from + count; }, 5000));
+        return monitor().mid(from, count);
+    }
+    QString text(const char* box) const { return window.findChild<QLineEdit*>(box)->text(); }
+    void click(const char* button) { window.findChild<QPushButton*>(button)->click(); }
+
+    QtSerialDriver driver;
+    RecordingSink sink;
+    frmMain window;
+};
+
+}  // namespace
+
+void ConsoleE2ETest::quickPressesEachGetTheirOwnAnswer() {
+    OpenWindow w(1);
+    QVERIFY2(w.window.Comm().PortOpen(), qPrintable(w.monitor().join('|')));
+    const int from = w.monitor().size() - 1;
+    // The station it has already, so the module stays where the other tests expect it.
+    w.window.findChild<QLineEdit*>("fhGPRSaddr")->setText("1");
+    w.click("Command21");
+    QTest::qWait(20);
+    w.click("Command41");
+    QCOMPARE(w.waitForLines(from, 8),
+             QStringList({"发送: ", "01 06 00 1E 00 01 28 0C", "接收: ", "01 06 00 1E 00 01 28 0C",
+                          "发送: ", "01 03 00 28 00 01 04 02", "接收: ", "01 03 02 00 EB F8 0B"}));
+    QCOMPARE(w.text("PT_T1"), QStringLiteral("23.5"));
+
+    w.click("Command41");
+    QTest::qWait(20);
+    w.click("Command43");
+    QCOMPARE(w.waitForLines(from + 8, 8),
+             QStringList({"发送: ", "01 03 00 28 00 01 04 02", "接收: ", "01 03 02 00 EB F8 0B",
+                          "发送: ", "01 03 00 29 00 01 55 C2", "接收: ", "01 03 02 00 D2 38 19"}));
+    QCOMPARE(w.text("PT_T1"), QStringLiteral("23.5"));
+    QCOMPARE(w.text("PT_T2"), QStringLiteral("21.0"));
+    QVERIFY(w.sink.boxes.isEmpty());
+}
+
+void ConsoleE2ETest::answerFromAnotherStationIsRefused() {
+    SimProcess other;
+    QVERIFY(other.start({"--no-drift", "--wrong-station", "2"}));
+    mapping_->map(2, other.device());
+    OpenWindow w(2);
+    QVERIFY2(w.window.Comm().PortOpen(), qPrintable(w.monitor().join('|')));
+    const int from = w.monitor().size() - 1;
+    w.click("Command41");
+    QCOMPARE(w.waitForLines(from, 6),
+             QStringList({"发送: ", "01 03 00 28 00 01 04 02", "接收: ", "02 03 02 00 EB BC 0B",
+                          "站地址不符: 请求 01, 应答 02, 已丢弃",
+                          "无应答: 模块在 1016 ms 内没有有效应答 (收到了数据, 但都不是有效应答)"}));
+    QCOMPARE(w.text("PT_T1"), QStringLiteral(" "));
+    other.stop();
 }
 
 struct Step {

@@ -2,6 +2,7 @@
 
 #include "consolefixture.h"
 #include "consolesettings.h"
+#include "registers.h"
 #include "requests.h"
 
 namespace kvt {
@@ -28,15 +29,27 @@ private slots:
 
     void replyIsDecodedAfterTheReplyTimer();
     void replyInTwoBurstsIsTakenWhole();
-    void secondRequestBeforeTheReplyOwnsIt();
+    void pressesDuringAnExchangeWaitTheirTurn();
+    void aFullQueueSendsNothing();
+    void replyMustMatchItsRequest_data();
+    void replyMustMatchItsRequest();
+    void bytesOfNoExchangeAreLoggedAndDiscarded();
+    void perChannelWriteNeedsAChannel();
     void listSelectionsAndTheBaudGuard_data();
     void listSelectionsAndTheBaudGuard();
     void exceptionReplyIsNamed();
     void failedWriteIsLoggedAsFailure();
-    void noAnswerIsReportedOnceAndLateReplyStillDecoded();
+    void noAnswerIsReportedOnceAndEndsTheExchange();
+    void bytesFailingTheCrcAreLoggedAndNamedInTheNoAnswerLine();
     void lostPortIsOneLineAndClosedPanel();
     void clearLeavesOneBlank();
     void searchIsOfferedOnlyWhileThePortIsClosed();
+    void searchOwnsTheLineWhileItRuns();
+    void afterASearchTheReplyWaitIs300ms();
+    void closingWithAReplyDueStopsEveryTimer();
+    void offsetWriteSaysItIsABroadcast();
+    void baudListsAreTheModuleTable();
+    void lendingTheLine();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -205,6 +218,8 @@ void FrmMainTest::openFailureSaysWhy() {
 
     QVERIFY(!c.window->Comm().PortOpen());
     QVERIFY(c.get<QPushButton>("cmdOpenPort")->isEnabled());
+    // The port is closed, so the search is offered.
+    QVERIFY(c.get<QPushButton>("Command1")->isEnabled());
     QVERIFY(c.sink.boxes.isEmpty());
     const QStringList lines = c.logged();
     QCOMPARE(lines, QStringList{QStringLiteral("打开 COM2 失败: ") + reason});
@@ -289,7 +304,9 @@ void FrmMainTest::writeWithoutSelectionSendsNothing() {
 void FrmMainTest::textsThatMakeNoRequestSendNothing() {
     ConsoleFixture c;
     c.startOpen();
+    c.list("CHx")->setCurrentIndex(0);
     c.click("Command29");
+    c.time.advance(2000);  // its exchange ends without an answer
     const struct {
         const char* box;
         const char* text;
@@ -313,6 +330,12 @@ void FrmMainTest::textsThatMakeNoRequestSendNothing() {
     }
     QCOMPARE(c.driver.writes(1).size(), size_t(1));
     QCOMPARE(c.window->CmdState(), 8);
+    QCOMPARE(c.sink.boxes[0].text, QStringLiteral("错误输出值必须是 -12.8~12.7 之间的数字"));
+    c.box("Slaveaddr")->setText("x");
+    c.click("Command41");
+    QCOMPARE(c.sink.boxes[1].text,
+             QStringLiteral("站地址必须是整数 (模块地址 1~254, 0 为广播地址)"));
+    c.box("Slaveaddr")->setText("1");
     // A hint range is only a hint.
     c.box("TM_User_revise")->setText("20");
     c.click("Command10");
@@ -357,28 +380,161 @@ void FrmMainTest::replyInTwoBurstsIsTakenWhole() {
     c.time.advance(1000);
     QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
 
-    // Far enough apart for the reply timer to run between them: each piece fails the CRC.
+    // Far enough apart for the reply timer to run between them: each piece fails the CRC. The
+    // second is still arriving when the no-answer time runs out; its parse ends the exchange.
     c.click("Command41");
     c.driver.deliver(1, Hex("00 03 02"));
-    c.time.advance(1000);
+    c.time.advance(800);
     c.driver.deliver(1, Hex("00 EB C5 CB"));
     c.time.advance(1000);
     QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QCOMPARE(c.logged().mid(6),
+             QStringList({"接收失败 (CRC 校验错误): ", "00 03 02",
+                          "接收失败 (CRC 校验错误): ", "00 EB C5 CB",
+                          "无应答: 模块在 1016 ms 内没有有效应答 (收到了数据, 但都不是有效应答)"}));
 }
 
-void FrmMainTest::secondRequestBeforeTheReplyOwnsIt() {
+void FrmMainTest::pressesDuringAnExchangeWaitTheirTurn() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.answerBy({{Hex("01 03 00 28 00 01 04 02"), Hex("01 03 02 00 EB F8 0B")},
+                {Hex("01 03 00 29 00 01 55 C2"), Hex("01 03 02 00 D2 38 19")},
+                {Hex("01 06 00 1E 00 05 29 CF"), Hex("01 06 00 1E 00 05 29 CF")}});
+    c.click("Command41");
+    c.click("Command43");
+    // The second press prepares its field at once; its frame waits for the first exchange.
+    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral(" "));
+    QCOMPARE(c.driver.writes(1).size(), size_t(1));
+    QCOMPARE(c.window->CmdState(), 22);
+    c.time.advance(499);
+    QCOMPARE(c.driver.writes(1).size(), size_t(1));
+    c.time.advance(1);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral(" "));
+    QCOMPARE(c.driver.writes(1).size(), size_t(2));
+    QCOMPARE(c.window->CmdState(), 23);
+    c.time.advance(500);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral("21.0"));
+
+    // A write's echo is the write's, not the next read's.
+    c.box("fhGPRSaddr")->setText("5");
+    c.click("Command21");
+    c.click("Command41");
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.logged().mid(8),
+             QStringList({"发送: ", "01 06 00 1E 00 05 29 CF", "接收: ", "01 06 00 1E 00 05 29 CF",
+                          "发送: ", "01 03 00 28 00 01 04 02", "接收: ", "01 03 02 00 EB F8 0B"}));
+
+    // An exchange that gets no answer lets the waiting press go at its no-answer line.
+    c.answerBy({});
+    c.click("Command41");
+    c.click("Command43");
+    c.time.advance(1016);
+    QCOMPARE(c.logged().mid(16),
+             QStringList({"发送: ", "01 03 00 28 00 01 04 02", "无应答: 模块在 1016 ms 内没有应答",
+                          "发送: ", "01 03 00 29 00 01 55 C2"}));
+}
+
+void FrmMainTest::aFullQueueSendsNothing() {
     ConsoleFixture c;
     c.startOpen();
     c.click("Command41");
-    c.click("Command43");
-    c.driver.deliver(1, Hex("01 03 02 00 EB F8 0B"));
+    for (int i = 0; i < 8; ++i) {
+        c.click("Command43");
+    }
+    c.box("PT_T3")->setText("7");
+    c.click("Command2");
+    QCOMPARE(c.box("PT_T3")->text(), QStringLiteral("7"));
+    QCOMPARE(c.logged(),
+             QStringList({"发送: ", "00 03 00 28 00 01 05 D3", "未发送: 已有 8 个请求在等待发送"}));
+    // Each waiting press goes out in turn, each after the no-answer time of the one before.
+    c.time.advance(9 * 1016);
+    QCOMPARE(c.driver.writes(1).size(), size_t(9));
+    QCOMPARE(c.window->CmdState(), 23);
+}
+
+void FrmMainTest::replyMustMatchItsRequest_data() {
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("wrong station") << "1"
+                                   << "02 03 02 00 EB BC 0B"
+                                   << "站地址不符: 请求 01, 应答 02, 已丢弃"
+                                   << " ";
+    QTest::newRow("wrong function") << "1"
+                                    << "01 06 00 28 00 01 C8 02"
+                                    << "功能码不符: 请求 03, 应答 06, 已丢弃"
+                                    << " ";
+    QTest::newRow("wrong length") << "1"
+                                  << "01 03 04 00 EB 00 EB CA 48"
+                                  << "长度不符: 应为 7 字节, 收到 9 字节, 已丢弃"
+                                  << " ";
+    // A request to station 0 takes the answer of whichever module gives it.
+    QTest::newRow("any station for a broadcast") << "0"
+                                                 << "05 03 02 00 EB 09 CB"
+                                                 << ""
+                                                 << "23.5";
+}
+
+void FrmMainTest::replyMustMatchItsRequest() {
+    QFETCH(QString, station);
+    QFETCH(QString, reply);
+    QFETCH(QString, why);
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText(station);
+    c.answerWith(Hex(qPrintable(reply)));
+    c.click("Command41");
     c.time.advance(1000);
-    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
-    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral("23.5"));
-    // A second valid reply is decoded again under the same code.
-    c.driver.deliver(1, Hex("01 03 02 00 0A 38 43"));
+    QTEST(c.box("PT_T1")->text(), "shown");
+    QStringList expected = {"接收: ", reply};
+    if (!why.isEmpty()) {
+        expected << why;
+    }
+    QCOMPARE(c.logged().mid(2), expected);
+}
+
+void FrmMainTest::bytesOfNoExchangeAreLoggedAndDiscarded() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    // Bytes on a quiet line are logged once their silence has passed, and change no field.
+    c.driver.deliver(1, Hex("01 03 02 00 D2 38 19"));
     c.time.advance(1000);
-    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral("1.0"));
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("0"));
+    QCOMPARE(c.logged(), QStringList({"未请求的数据 (已丢弃): ", "01 03 02 00 D2 38 19"}));
+
+    // Bytes still arriving when a request goes out are not glued to its answer.
+    c.driver.deliver(1, Hex("FF 00"));
+    c.time.advance(50);
+    c.answerWith(Hex("01 03 02 00 EB F8 0B"));
+    c.click("Command41");
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.logged().mid(2),
+             QStringList({"未请求的数据 (已丢弃): ", "FF 00", "发送: ", "01 03 00 28 00 01 04 02",
+                          "接收: ", "01 03 02 00 EB F8 0B"}));
+}
+
+void FrmMainTest::perChannelWriteNeedsAChannel() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.list("IN_Type")->setCurrentIndex(2);
+    for (const char* button : {"Command10", "Command27", "Command31"}) {
+        c.click(button);
+    }
+    QCOMPARE(c.sink.boxes.size(), 3);
+    for (const RecordingSink::Box& box : c.sink.boxes) {
+        QCOMPARE(box.text, QStringLiteral("请先选择通道"));
+    }
+    QVERIFY(c.driver.writes(1).empty());
+    // A read keeps the register below the group: it changes nothing on the module.
+    c.click("Command11");
+    QCOMPARE(GetHEXString(c.driver.writes(1).at(0)), std::string("00 03 02 F7 00 01 35 91"));
 }
 
 void FrmMainTest::listSelectionsAndTheBaudGuard_data() {
@@ -446,7 +602,7 @@ void FrmMainTest::failedWriteIsLoggedAsFailure() {
     QCOMPARE(c.logged().size(), 2);
 }
 
-void FrmMainTest::noAnswerIsReportedOnceAndLateReplyStillDecoded() {
+void FrmMainTest::noAnswerIsReportedOnceAndEndsTheExchange() {
     ConsoleFixture c;
     c.startOpen();
     c.click("Command41");
@@ -459,9 +615,23 @@ void FrmMainTest::noAnswerIsReportedOnceAndLateReplyStillDecoded() {
     c.time.advance(10000);
     QCOMPARE(c.logged().size(), 3);
 
-    c.driver.deliver(1, Hex("01 03 02 00 EB F8 0B"));
+    // A late answer belongs to no exchange any more.
+    c.driver.deliver(1, Hex("00 03 02 00 EB C5 CB"));
     c.time.advance(1000);
-    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QCOMPARE(c.logged().mid(3), QStringList({"未请求的数据 (已丢弃): ", "00 03 02 00 EB C5 CB"}));
+}
+
+void FrmMainTest::bytesFailingTheCrcAreLoggedAndNamedInTheNoAnswerLine() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.answerWith(Hex("00 03 02 00 EB C5 CC"));
+    c.click("Command41");
+    c.time.advance(2000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QCOMPARE(c.logged().mid(2),
+             QStringList({"接收失败 (CRC 校验错误): ", "00 03 02 00 EB C5 CC",
+                          "无应答: 模块在 1016 ms 内没有有效应答 (收到了数据, 但都不是有效应答)"}));
 }
 
 void FrmMainTest::lostPortIsOneLineAndClosedPanel() {
@@ -492,11 +662,10 @@ void FrmMainTest::clearLeavesOneBlank() {
 void FrmMainTest::searchIsOfferedOnlyWhileThePortIsClosed() {
     ConsoleFixture c;
     c.startOpen();
-    c.click("Command41");
     auto* search = c.window->findChild<QAction*>("actAutoDetect");
     search->trigger();
     QVERIFY(!c.window->Detecting());
-    QCOMPARE(c.window->CmdState(), 22);
+    QCOMPARE(c.logged(), QStringList{"请先关闭串口"});
 
     c.click("cmdClosePort");
     c.list("bt")->setCurrentIndex(3);
@@ -505,13 +674,132 @@ void FrmMainTest::searchIsOfferedOnlyWhileThePortIsClosed() {
     QCOMPARE(c.window->CmdState(), -1);
     QCOMPARE(c.list("bt")->currentIndex(), 0);
     QCOMPARE(c.box("fhGPRSaddr")->text(), QStringLiteral(" "));
-    QVERIFY(!c.get<QPushButton>("Command1")->isEnabled());
     QVERIFY(!c.get<QPushButton>("Command1")->isVisible());
     // No module anywhere: every port gets its attempts, then the search ends.
     c.time.advance(60000);
     QVERIFY(!c.window->Detecting());
     QCOMPARE(c.logged().last(), QStringLiteral("检测完成!"));
+}
+
+void FrmMainTest::searchOwnsTheLineWhileItRuns() {
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    c.start();
+    auto* search = c.window->findChild<QAction*>("actAutoDetect");
+    search->trigger();
+    const QStringList controls = {"cmdOpenPort", "cmdClosePort", "Command1",  "Command41",
+                                  "Command45",   "Command21",    "Command10", "Command38"};
+    for (const QString& name : controls) {
+        QVERIFY2(!c.get<QPushButton>(name)->isEnabled(), qPrintable(name));
+    }
+    QVERIFY(!search->isEnabled());
+    // What a press would have done: nothing reaches the line, nothing takes the probe's answer.
+    c.click("Command41");
+    c.click("cmdOpenPort");
+    QCOMPARE(c.window->CmdState(), -1);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("0"));
+
+    c.time.advance(60000);
+    QCOMPARE(c.logged().last(), QStringLiteral("检测完成!"));
+    for (const QString& name : controls) {
+        QCOMPARE(c.get<QPushButton>(name)->isEnabled(), name != "cmdClosePort");
+    }
+    QVERIFY(search->isEnabled());
+}
+
+void FrmMainTest::afterASearchTheReplyWaitIs300ms() {
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    c.start();
+    c.window->findChild<QAction*>("actAutoDetect")->trigger();
+    c.time.advance(60000);  // no answer: the last attempt left the timer at 10 ms
+    QVERIFY(!c.window->Detecting());
+    c.list("Combt")->setCurrentIndex(5);
+    c.click("cmdOpenPort");
+    c.answerWith(Hex("00 03 02 00 EB C5 CB"));
+    c.click("Command41");
+    c.time.advance(499);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    c.time.advance(1);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+}
+
+void FrmMainTest::closingWithAReplyDueStopsEveryTimer() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.answerWith(Hex("00 03 02 00 EB C5 CB"));
+    c.click("Command41");
+    c.time.advance(200);  // the end of the reply is signalled; its tick is due at 500 ms
+    c.window->close();
+    c.time.advance(5000);
+    QVERIFY(!c.driver.isOpen(1));
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+}
+
+void FrmMainTest::offsetWriteSaysItIsABroadcast() {
+    ConsoleFixture c;
+    c.start();
+    QCOMPARE(c.get<QPushButton>("Command10")->toolTip(),
+             QStringLiteral("偏移值总是发往广播地址 0: 线路上的每个模块都会写入"));
+}
+
+void FrmMainTest::baudListsAreTheModuleTable() {
+    ConsoleFixture c;
+    c.start();
+    for (const char* name : {"bt", "Combt"}) {
+        QComboBox* list = c.list(name);
+        QCOMPARE(list->count(), int(kModuleBaudRates.size()));
+        for (int i = 0; i < list->count(); ++i) {
+            QCOMPARE(list->itemText(i).toInt(), kModuleBaudRates[size_t(i)]);
+        }
+    }
+}
+
+void FrmMainTest::lendingTheLine() {
+    ConsoleFixture c;
+    c.startOpen({4});
+    c.box("Slaveaddr")->setText("1");
+    // Not while an exchange is in flight or presses wait.
+    c.click("Command41");
+    c.click("Command43");
+    QVERIFY(!c.window->LendLine(QStringLiteral("实时监视中")));
+    c.time.advance(2 * 1016);
+    const auto lease = c.window->LendLine(QStringLiteral("实时监视中"));
+    QVERIFY(lease);
+    QCOMPARE(lease->port, 4);
+    QCOMPARE(lease->baud, 9600);
+    QCOMPARE(lease->station, QStringLiteral("1"));
+    QVERIFY(!c.window->LendLine(QStringLiteral("实时监视中")));
+    for (const char* name : {"Command41", "Command10", "cmdClosePort", "cmdOpenPort"}) {
+        QVERIFY2(!c.get<QPushButton>(name)->isEnabled(), name);
+    }
+    QCOMPARE(c.get<QPushButton>("Command41")->toolTip(), QStringLiteral("实时监视中"));
+    QVERIFY(!c.window->findChild<QAction*>("actAutoDetect")->isEnabled());
+
+    // The borrower's traffic, read by it or left behind, never reaches this window.
+    const int before = c.logged().size();
+    c.driver.deliver(4, Hex("01 03 02 00 EB F8 0B"));
+    c.time.advance(1000);
+    c.driver.deliver(4, Hex("01 03 02 00 D2 38 19"));
+    c.window->ReturnLine();
+    c.time.advance(1000);
+    QCOMPARE(c.logged().size(), before);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QVERIFY(c.get<QPushButton>("Command41")->isEnabled());
+    QCOMPARE(c.get<QPushButton>("Command41")->toolTip(), QString());
+    QCOMPARE(c.get<QPushButton>("Command10")->toolTip(),
+             QStringLiteral("偏移值总是发往广播地址 0: 线路上的每个模块都会写入"));
+    QVERIFY(c.get<QPushButton>("cmdClosePort")->isEnabled());
+
+    // A borrower that lost the port hands it back as lost: one line, the closed panel.
+    QVERIFY(c.window->LendLine(QStringLiteral("实时监视中")));
+    c.window->ReturnLine(true);
+    QCOMPARE(c.logged().mid(before), QStringList{"串口 COM4 已断开"});
+    QVERIFY(!c.window->PortOpen());
+    QVERIFY(c.get<QPushButton>("cmdOpenPort")->isEnabled());
+    QVERIFY(!c.get<QPushButton>("cmdClosePort")->isEnabled());
     QVERIFY(c.get<QPushButton>("Command1")->isEnabled());
+    QVERIFY(c.get<QPushButton>("Command41")->isEnabled());
 }
 
 }  // namespace kvt

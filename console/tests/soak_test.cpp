@@ -1,7 +1,10 @@
 // The console over the real serial driver against the simulated module with faults drawn at
 // random: every request button again and again, one request at a time. The simulator's log
 // says what it sent for each request ("AN" lines); no field of the window may ever show a
-// value that is not in that answer.
+// value that is not in that answer. The values an answer means are worked out here from the
+// register words the simulator served, with the window's register layout and text forms
+// written out below, not taken from the console's decoder. A spoilt answer (another station,
+// a broken CRC, noise) must be refused and named in the monitor box.
 //
 // KVT_SOAK_REQUESTS (default 150), KVT_SOAK_SEED (default 1) and KVT_SOAK_MIX (the simulator's
 // --fault-mix list) set the run; scripts/soak runs it long.
@@ -18,7 +21,6 @@
 #include <random>
 
 #include "consolefixture.h"
-#include "decode.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
 #include "requests.h"
@@ -85,6 +87,91 @@ QString FaultKind(const QString& note) {
     return note.isEmpty() ? QStringLiteral("none") : note.section(QLatin1Char(' '), 0, 0);
 }
 
+// How a read's register words are shown.
+enum class Shown { Temperature, Tenths, Word, LowByte, ListIndex, InputType };
+
+struct Filled {
+    QString field;
+    Shown form;
+};
+
+// The fields a read of `count` registers from `first` fills, as the window lays them out.
+QList<Filled> FieldsOfRead(int first, int count) {
+    auto channel = [](int n) { return QStringLiteral("PT_T%1").arg(n); };
+    if (first == 0x28 && count == 9) {
+        QList<Filled> all;
+        for (int n = 1; n <= 9; ++n) {
+            all.append({channel(n), Shown::Temperature});
+        }
+        return all;
+    }
+    if (first >= 0x28 && first <= 0x30) {
+        return {{channel(first - 0x27), Shown::Temperature}};
+    }
+    if (first >= 0xDB && first <= 0xE4) {
+        return {{"IN_Type", Shown::InputType}};
+    }
+    if (first >= 0x2F7 && first <= 0x300) {
+        return {{"TM_User_revise", Shown::Tenths}};
+    }
+    if (first >= 0x5DB && first <= 0x5E4) {
+        return {{"ERRoutdata", Shown::Tenths}};
+    }
+    switch (first) {
+        case 0x1E:
+            return {{"fhGPRSaddr", Shown::LowByte}};
+        case 0x1F:
+            return {{"bt", Shown::ListIndex}};
+        case 0x20:
+            return {{"device_Temp", Shown::Temperature}};
+        case 0x21:
+            return {{"random_ID", Shown::Word}};
+        case 0x22:
+            return {{"usart_stop", Shown::ListIndex}};
+        case 0x23:
+            return {{"usart_PS", Shown::ListIndex}};
+        default:
+            return {};
+    }
+}
+
+// "23.5", "-0.5"; with whole false a tenth of 0 is left off ("1", "-12.8", "0").
+QString TenthsOf(int value, bool whole) {
+    const int magnitude = std::abs(value);
+    QString text = QStringLiteral("%1%2").arg(value < 0 ? "-" : "").arg(magnitude / 10);
+    if (whole || magnitude % 10 != 0) {
+        text += QStringLiteral(".%1").arg(magnitude % 10);
+    }
+    return text;
+}
+
+// What a field shows for a register word; empty when the field is left as it is.
+QString ShownValue(const QString& field, Shown form, std::uint16_t word, int entries) {
+    const auto value = static_cast<std::int16_t>(word);
+    const int low = word & 0xFF;
+    switch (form) {
+        case Shown::Temperature:
+            return value == -2048 ? QStringLiteral("错误") : TenthsOf(value, true);
+        case Shown::Tenths:
+            return TenthsOf(value, false);
+        case Shown::Word:
+            return QString::number(word);
+        case Shown::LowByte:
+            return QString::number(low);
+        case Shown::ListIndex: {
+            // The baud list does not keep 43000 and 56000: it goes to 9600.
+            const int index = field == "bt" && (low == 8 || low == 9) ? 5 : low;
+            return index < entries ? QString::number(index) : QString();
+        }
+        case Shown::InputType: {
+            const QList<int> codes = {0x00, 0x01, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+            const int index = codes.indexOf(low);
+            return index >= 0 ? QString::number(index) : QString();
+        }
+    }
+    return {};
+}
+
 struct Counts {
     int requests = 0;
     int accepted = 0;
@@ -141,8 +228,9 @@ void ConsoleSoakTest::initTestCase() {
     window_->findChild<QLineEdit*>("Slaveaddr")->setText("1");
 
     for (const RequestButton& b : RequestButtons()) {
-        for (const std::string& target : ReplyTargets(b.code)) {
-            const QString name = QString::fromStdString(target);
+        for (const Filled& filled :
+             b.function == 0x03 ? FieldsOfRead(b.reg, b.count) : QList<Filled>{}) {
+            const QString& name = filled.field;
             if (fields_.contains(name)) {
                 continue;
             }
@@ -234,8 +322,8 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     list("usart_stop")->setCurrentIndex(draw(0, 2));
     list("usart_PS")->setCurrentIndex(draw(0, 2));
     list("IN_Type")->setCurrentIndex(draw(0, 9));
-    box("TM_User_revise")->setText(QString::fromStdString(TenthsText(draw(-128, 127))));
-    box("ERRoutdata")->setText(QString::fromStdString(TenthsText(draw(-128, 127))));
+    box("TM_User_revise")->setText(TenthsOf(draw(-128, 127), false));
+    box("ERRoutdata")->setText(TenthsOf(draw(-128, 127), false));
     if (Monitor().size() > 2000) {
         window_->findChild<QPushButton*>("Command23")->click();  // CLR
     }
@@ -288,7 +376,12 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         QStringList hex;
         const QStringList lines = newLines();
         for (int k = 2; k + 1 < lines.size(); ++k) {
-            if (lines[k] == QStringLiteral("接收: ")) {
+            // A reply refused for its station, function or length is named on the next line.
+            const QString next = k + 2 < lines.size() ? lines[k + 2] : QString();
+            const bool refused = next.startsWith(QStringLiteral("站地址不符")) ||
+                                 next.startsWith(QStringLiteral("功能码不符")) ||
+                                 next.startsWith(QStringLiteral("长度不符"));
+            if (lines[k] == QStringLiteral("接收: ") && !refused) {
                 hex << lines[k + 1];
             }
         }
@@ -317,23 +410,32 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         return false;
     }
 
-    // What the answer means under the request's code: the only values the fields may show.
+    // What the simulator served for this request: the only values the fields may show. A
+    // read blanks its fields before it goes out.
+    const Bytes request = GetByteArrForHexString(frame.toStdString(), " ").value_or(Bytes{});
     const Bytes bytes = GetByteArrForHexString(answer.text.toStdString(), " ").value_or(Bytes{});
-    const DecodeResult decoded = DecodeReply(button.code, bytes);
+    const QString kind = FaultKind(answer.note);
+    const bool spoilt = kind == "noise" || kind == "bad-crc" || kind == "wrong-station";
+    const bool read = request.size() == 8 && request[1] == 0x03;
+    const int first = read ? request[2] << 8 | request[3] : 0;
+    const int count = read ? request[4] << 8 | request[5] : 0;
+    const QList<Filled> filled = read ? FieldsOfRead(first, count) : QList<Filled>{};
     std::map<QString, QString> expected;
     std::map<QString, QString> blank;
-    for (const std::string& t : ReplyTargets(button.code)) {
-        const QString name = QString::fromStdString(t);
-        blank[name] = window_->findChild<QComboBox*>(name) ? QStringLiteral("-1")
-                      : name == "TM_User_revise"           ? QString()
-                                                           : QStringLiteral(" ");
-    }
-    for (const FieldUpdate& u : decoded.updates) {
-        const QString name = QString::fromStdString(u.target);
-        if (u.kind == FieldUpdate::Kind::Text) {
-            expected[name] = QString::fromStdString(u.text);
-        } else if (u.index < window_->findChild<QComboBox*>(name)->count()) {
-            expected[name] = QString::number(u.index);
+    const bool served = !spoilt && bytes.size() == std::size_t(5 + 2 * count) && bytes[1] == 0x03 &&
+                        bytes[2] == 2 * count;
+    for (int k = 0; k < filled.size(); ++k) {
+        const QString& name = filled[k].field;
+        auto* list = window_->findChild<QComboBox*>(name);
+        blank[name] = list                       ? QStringLiteral("-1")
+                      : name == "TM_User_revise" ? QString()
+                                                 : QStringLiteral(" ");
+        if (served) {
+            const auto word = static_cast<std::uint16_t>(bytes[3 + 2 * k] << 8 | bytes[4 + 2 * k]);
+            const QString value = ShownValue(name, filled[k].form, word, list ? list->count() : 0);
+            if (!value.isEmpty()) {
+                expected[name] = value;
+            }
         }
     }
 
@@ -344,6 +446,16 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         if (hex != answer.text) {
             faults << QStringLiteral("accepted %1").arg(hex);
         }
+    }
+    // A spoilt answer is refused, and the box says why.
+    const QString named = kind == "wrong-station" ? QStringLiteral("站地址不符")
+                          : spoilt ? QStringLiteral("接收失败 (CRC 校验错误)")
+                                   : QString();
+    if (spoilt && accepted) {
+        faults << QStringLiteral("took a %1 answer").arg(kind);
+    }
+    if (!named.isEmpty() && newLines().filter(named).isEmpty()) {
+        faults << QStringLiteral("did not say '%1'").arg(named);
     }
     for (const auto& [field, value] : shown_) {
         const bool isBlank = blank.count(field) && blank[field] == value;
@@ -361,7 +473,7 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         }
     }
 
-    Counts& c = counts_[FaultKind(answer.note)];
+    Counts& c = counts_[kind];
     ++c.requests;
     if (!faults.isEmpty()) {
         ++c.wrong;

@@ -13,14 +13,14 @@
 #include "detectreport.h"
 #include "fakedriver.h"
 #include "global.h"
+#include "registers.h"
 #include "virtualtime.h"
 
 using namespace kvt;
 
 namespace {
 
-const QStringList kBaudEntries = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                                  "19200", "38400", "43000", "56000", "57600", "115200"};
+// The rates a port is tried at, in order.
 const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
 const Bytes kProbe = {0x00, 0x03, 0x00, 0x00, 0x00, 0x05, 0x84, 0x18};
 
@@ -44,8 +44,9 @@ public:
         portIndex = index;
         return true;
     }
+    // The port panel's baud list holds the module's rates.
     void SelectBaudRate(int rate) override {
-        const int index = kBaudEntries.indexOf(QString::number(rate));
+        const int index = ModuleBaudCode(rate);
         if (index >= 0) {
             baudIndex = index;
         }
@@ -66,6 +67,21 @@ public:
 private:
     QStringList ports_;
 };
+
+// The monitor lines of the window's handlers.
+QString StartLine(int port, int rate) {
+    return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
+}
+QString EndLine(int port, int rate, bool isOK) {
+    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+        .arg(port)
+        .arg(rate)
+        .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+}
+QString ReceivedLine(const char* hex) {
+    return QStringLiteral("收到: \r\n    ") + QLatin1String(hex);
+}
+const char kAnswerHex[] = "00 03 0A 00 01 00 05 00 00 00 00 00 00 7E A7";
 
 // A device on one port that answers a probe written at one of its rates.
 struct Device {
@@ -116,8 +132,7 @@ struct Bench {
     static QStringList Silent(int port, const QList<int>& rates) {
         QStringList lines;
         for (int rate : rates) {
-            lines << DetectReport::StartLine(port, rate)
-                  << DetectReport::EndLine(port, rate, false);
+            lines << StartLine(port, rate) << EndLine(port, rate, false);
         }
         return lines;
     }
@@ -198,11 +213,18 @@ void AutoCommTest::noModuleTriesEveryPortAndRate() {
     bench.Start();
     QCOMPARE(bench.detector->Baudrate(), 0);
     QCOMPARE(bench.detector->ComPort(), 0);
+    const std::vector<std::int32_t>& list = bench.detector->BaudList();
+    QCOMPARE(QList<int>(list.begin(), list.end()), kRates);
     bench.Run();
 
     const QStringList expected = QStringList() << WholePort(1) << AbsentPorts(2, 2) << WholePort(3)
                                                << AbsentPorts(4, 16) << "检测完成!";
     QCOMPARE(bench.host.lines, expected);
+    QCOMPARE(bench.host.lines.mid(0, 2), QStringList({"开始检测: COM-1, 波特率 = 300",
+                                                      "完成检测: COM-1, 波特率 = 300, 通讯超时"}));
+    QCOMPARE(bench.host.lines.mid(16, 2),
+             QStringList(
+                 {"开始检测: COM-1, 波特率 = 56000", "完成检测: COM-1, 波特率 = 56000, 通讯超时"}));
     QCOMPARE(bench.host.finished, 1);
 
     // The schedule: 300 ms before the first attempt, then each attempt's wait (none for one
@@ -255,11 +277,10 @@ void AutoCommTest::answerOnListedPort() {
     bench.Run();
 
     const QList<int> before = kRates.mid(0, kRates.indexOf(rate));
-    const QStringList expected =
-        QStringList() << WholePort(1) << AbsentPorts(2, 2) << WholePort(3) << AbsentPorts(4, 6)
-                      << Bench::Silent(7, before) << DetectReport::StartLine(7, rate)
-                      << DetectReport::ReceivedLine(kAnswer) << DetectReport::EndLine(7, rate, true)
-                      << "检测完成!";
+    const QStringList expected = QStringList() << WholePort(1) << AbsentPorts(2, 2) << WholePort(3)
+                                               << AbsentPorts(4, 6) << Bench::Silent(7, before)
+                                               << StartLine(7, rate) << ReceivedLine(kAnswerHex)
+                                               << EndLine(7, rate, true) << "检测完成!";
     QCOMPARE(bench.host.lines, expected);
     QCOMPARE(bench.host.lines.at(expected.size() - 3),
              QString("收到: \r\n    00 03 0A 00 01 00 05 00 00 00 00 00 00 7E A7"));
@@ -282,11 +303,10 @@ void AutoCommTest::continueFlagGoesOnWithNextRate() {
                      [&answers](const Bytes&, bool& isContinue) { isContinue = ++answers == 1; });
     bench.Run();
 
-    const QStringList expected =
-        QStringList() << Bench::Silent(1, {300}) << DetectReport::StartLine(1, 600)
-                      << DetectReport::ReceivedLine(kAnswer) << DetectReport::EndLine(1, 600, true)
-                      << DetectReport::StartLine(1, 1200) << DetectReport::ReceivedLine(kAnswer)
-                      << DetectReport::EndLine(1, 1200, true) << "检测完成!";
+    const QStringList expected = QStringList() << Bench::Silent(1, {300}) << StartLine(1, 600)
+                                               << ReceivedLine(kAnswerHex) << EndLine(1, 600, true)
+                                               << StartLine(1, 1200) << ReceivedLine(kAnswerHex)
+                                               << EndLine(1, 1200, true) << "检测完成!";
     QCOMPARE(bench.host.lines, expected);
     QCOMPARE(answers, 2);
     QCOMPARE(bench.host.portIndex, 0);
@@ -307,10 +327,9 @@ void AutoCommTest::leftoverBytesAreNotTakenAsAnswer() {
     bench.Start();
     bench.Run();
 
-    const QStringList expected =
-        QStringList() << WholePort(1) << Bench::Silent(2, {300, 600})
-                      << DetectReport::StartLine(2, 1200) << DetectReport::ReceivedLine(kAnswer)
-                      << DetectReport::EndLine(2, 1200, true) << "检测完成!";
+    const QStringList expected = QStringList() << WholePort(1) << Bench::Silent(2, {300, 600})
+                                               << StartLine(2, 1200) << ReceivedLine(kAnswerHex)
+                                               << EndLine(2, 1200, true) << "检测完成!";
     QCOMPARE(bench.host.lines, expected);
     QCOMPARE(bench.host.portIndex, 1);
     QCOMPARE(bench.host.baudIndex, 2);
@@ -329,12 +348,11 @@ void AutoCommTest::invalidBytesAreLoggedAndSearchGoesOn() {
 
     QStringList expected;
     for (int rate : {300, 600}) {
-        expected << DetectReport::StartLine(1, rate) << DetectReport::ReceivedLine(noise)
-                 << DetectReport::EndLine(1, rate, false);
+        expected << StartLine(1, rate) << ReceivedLine("FF 00 FE 7F") << EndLine(1, rate, false);
     }
     expected << Bench::Silent(1, kRates.mid(2)) << Bench::Silent(2, kRates.mid(0, 5))
-             << DetectReport::StartLine(2, 9600) << DetectReport::ReceivedLine(kAnswer)
-             << DetectReport::EndLine(2, 9600, true) << "检测完成!";
+             << StartLine(2, 9600) << ReceivedLine(kAnswerHex) << EndLine(2, 9600, true)
+             << "检测完成!";
     QCOMPARE(bench.host.lines, expected);
     QCOMPARE(bench.host.lines.at(1), QString("收到: \r\n    FF 00 FE 7F"));
     QCOMPARE(bench.host.portIndex, 1);
@@ -366,9 +384,9 @@ void AutoCommTest::portMissingFromList() {
     bench.Run();
 
     QCOMPARE(bench.host.lines.mid(bench.host.lines.size() - 5),
-             QStringList() << DetectReport::StartLine(5, 300) << DetectReport::ReceivedLine(kAnswer)
-                           << DetectReport::PortMissingLine(5)
-                           << DetectReport::EndLine(5, 300, true) << "检测完成!");
+             QStringList() << StartLine(5, 300) << ReceivedLine(kAnswerHex)
+                           << "串口列表中没有COM5, 请重新启动本软件后再选择该串口"
+                           << EndLine(5, 300, true) << "检测完成!");
     QCOMPARE(bench.host.portIndex, -1);
     QCOMPARE(bench.host.baudIndex, 0);
 }

@@ -100,7 +100,7 @@ TEST(Requests, StationChannelAndValueVariants) {
         {"Command11", 9, At("1"), "01 03 02 F7 00 01 34 40"},
         {"Command28", 52, At("1"), "01 03 05 DB 00 01 F4 FD"},
         // The offset write is a broadcast and does not look at the station box at all.
-        {"Command10", 0, At("abc", -1, -1, "-1"), "00 06 02 F7 FF F6 F9 E7"},
+        {"Command10", 0, At("abc", 0, -1, "-1"), "00 06 02 F8 FF F6 C9 E4"},
         {"Command38", 0, restart, "01 06 00 25 12 34 95 76"},
     };
     for (const ButtonCase& c : cases) {
@@ -108,29 +108,37 @@ TEST(Requests, StationChannelAndValueVariants) {
     }
 }
 
-TEST(Requests, TextsThatMakeNoRequestAreRefusedNamingTheField) {
+TEST(Requests, TextsThatMakeNoRequestAreRefusedWithWhatToDo) {
+    const char* const station = "站地址必须是整数 (模块地址 1~254, 0 为广播地址)";
+    const char* const newStation = "新站地址必须是 0~65535 之间的整数";
+    const char* const channel = "请先选择通道";
     struct Refusal {
         const char* button;
         RequestInputs in;
-        const char* field;
+        const char* message;
     };
     const Refusal cases[] = {
-        {"Command41", At(""), "站地址"},
-        {"Command41", At("1.5"), "站地址"},
-        {"Command41", At("2147483648"), "站地址"},
-        {"Command21", At("1", -1, -1, "65536"), "新站地址"},
-        {"Command21", At("1", -1, -1, "-1"), "新站地址"},
-        {"Command21", At("1", -1, -1, ""), "新站地址"},
-        {"Command10", At("1", 0, -1, "abc"), "偏移值"},
-        {"Command27", At("1", 0, -1, "3276.8"), "错误输出值"},
-        {"Command27", At("x", 0, -1, "1"), "站地址"},
-        {"Command6", At("1", -1, -1), "波特率"},
-        {"Command31", At("1", 0, 10), "输入类型"},
+        {"Command41", At(""), station},
+        {"Command41", At("1.5"), station},
+        {"Command41", At("2147483648"), station},
+        {"Command21", At("1", -1, -1, "65536"), newStation},
+        {"Command21", At("1", -1, -1, "-1"), newStation},
+        {"Command21", At("1", -1, -1, ""), newStation},
+        {"Command10", At("1", 0, -1, "abc"), "偏移值必须是 -12.8~12.7 之间的数字"},
+        {"Command27", At("1", 0, -1, "3276.8"), "错误输出值必须是 -12.8~12.7 之间的数字"},
+        {"Command27", At("x", 0, -1, "1"), station},
+        {"Command6", At("1", -1, -1), "请先选择波特率"},
+        {"Command31", At("1", 0, 10), "请先选择输入类型"},
+        // A per-channel write without a channel: the register below the group on every module
+        // the broadcast reaches.
+        {"Command10", At("1", -1, -1, "1"), channel},
+        {"Command31", At("1", -1, 2), channel},
+        {"Command27", At("1", -1, -1, "1"), channel},
     };
     for (const Refusal& c : cases) {
         const RequestResult r = MakeRequest(*FindButton(c.button), c.in);
         EXPECT_FALSE(r.request) << c.button;
-        EXPECT_NE(r.error.find(c.field), std::string::npos) << c.button << ": " << r.error;
+        EXPECT_EQ(r.error, c.message) << c.button;
     }
 }
 
@@ -167,6 +175,20 @@ TEST(ParseStation, WholeNumbersOfThirtyTwoBits) {
     EXPECT_EQ(ParseStationAddress("65535").value, 65535);
     EXPECT_EQ(ParseStationAddress("0").value, 0);
     EXPECT_FALSE(ParseStationAddress("65536").value);
+}
+
+TEST(ModuleBaud, CodeAndRateBothWays) {
+    const std::pair<int, std::int32_t> cases[] = {
+        {0, 300},   {1, 600},   {2, 1200},  {3, 2400},  {4, 4800},   {5, 9600},
+        {6, 19200}, {7, 38400}, {8, 43000}, {9, 56000}, {10, 57600}, {11, 115200},
+    };
+    for (const auto& [code, rate] : cases) {
+        EXPECT_EQ(ModuleBaudRate(code), rate) << code;
+        EXPECT_EQ(ModuleBaudCode(rate), code) << rate;
+    }
+    EXPECT_EQ(ModuleBaudRate(12), -1);
+    EXPECT_EQ(ModuleBaudRate(-1), -1);
+    EXPECT_EQ(ModuleBaudCode(14400), -1);
 }
 
 TEST(InputTypes, ListIndexAndCodeAreInverse) {

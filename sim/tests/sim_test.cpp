@@ -538,7 +538,15 @@ TEST(SimFaultMix, SeededDrawsRepeatAndTheLogSaysWhatWentOut) {
         const bool crcOk = kvt::CheckCRC(bytes, static_cast<std::int16_t>(bytes.size()));
         const bool spoilt = s.fault == "noise" || s.fault == "bad-crc";
         EXPECT_EQ(crcOk, !spoilt);
-        EXPECT_EQ(bytes[0], s.fault == "wrong-station 2" ? 2 : s.fault == "noise" ? bytes[0] : 1);
+        ASSERT_EQ(bytes.size(), 7u) << s.fault;
+        if (s.fault == "noise") {
+            // Every byte drawn at random: nothing left of the reading's frame.
+            EXPECT_FALSE(bytes[0] == 1 && bytes[1] == 0x03 && bytes[2] == 0x02) << s.answer;
+        } else {
+            EXPECT_EQ(bytes[0], s.fault == "wrong-station 2" ? 2 : 1) << s.answer;
+            EXPECT_EQ(bytes[1], 0x03) << s.answer;
+            EXPECT_EQ(bytes[2], 0x02) << s.answer;
+        }
         EXPECT_TRUE(std::regex_match(
             s.fault, std::regex(R"(noise|bad-crc|wrong-station 2|split \d+ ms|delay \d+ ms)")));
     }
