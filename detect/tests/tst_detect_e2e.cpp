@@ -2,6 +2,7 @@
 // 19200 baud behind COM2 is found and chosen in the port panel.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -51,7 +52,10 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
              qPrintable(lines.join('\n')));
     QVERIFY2(lines.contains(QStringLiteral("完成检测: COM-2, 波特率 = 19200, 通讯正常")),
              qPrintable(lines.join('\n')));
-    QCOMPARE(lines.last(), QStringLiteral("检测完成!"));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList() << QStringLiteral("检测完成!")
+                           << QStringLiteral("找到的模块站地址: 1 (已填入地址)"));
+    QCOMPARE(window.findChild<QLineEdit*>("Slaveaddr")->text(), QStringLiteral("1"));
     QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
     QCOMPARE(rates->currentText(), QStringLiteral("19200"));
     QVERIFY(!window.Comm().PortOpen());
