@@ -688,6 +688,10 @@ void frmMain::DetectionFinished() {
     SetButtonState();
 }
 
+void frmMain::SetStation(const QString& station) {
+    ui->Slaveaddr->setText(station);
+}
+
 bool frmMain::SelectComPort(int port) {
     const int index = ui->ComboPort->findText(QStringLiteral("COM%1").arg(port));
     if (index < 0) {

@@ -54,6 +54,8 @@ public:
 
     bool SelectComPort(int port) override;
     void SelectBaudRate(int rate) override;
+    // The station box ("地址"), set by the search and by other windows (the station scan).
+    void SetStation(const QString& station) override;
     void DetectionFinished() override;
 
     // Starts a search for the module on every port and rate (the "自动查找" button).

@@ -17,6 +17,8 @@ public:
     // Selects the first entry of the port panel's baud list whose number equals rate;
     // leaves the selection as it was when none does.
     virtual void SelectBaudRate(int rate) = 0;
+    // Puts a station address into the station box ("地址"), so that the next press reaches it.
+    virtual void SetStation(const QString& station) = 0;
     // The search is over: the window releases its detector and enables the search again.
     virtual void DetectionFinished() = 0;
 };

@@ -33,6 +33,10 @@ QString DetectReport::PortMissingLine(int port) {
     return QStringLiteral("串口列表中没有COM%1, 请重新启动本软件后再选择该串口").arg(port);
 }
 
+QString DetectReport::StationLine(int station) {
+    return tr("找到的模块站地址: %1 (已填入地址)").arg(station);
+}
+
 void DetectReport::OnStartDetect(int CurCommPort, int CurBaudrate) {
     host_.ShowMonitor(StartLine(CurCommPort, CurBaudrate));
 }
@@ -44,6 +48,8 @@ void DetectReport::OnEndDetect(int CurCommPort, int CurBaudrate, bool isOK) {
 void DetectReport::OnRecvData(const Bytes& outData, bool& isContinue) {
     host_.ShowMonitor(ReceivedLine(outData));
     isContinue = false;
+    // The probe goes to station 0; the module answers with its own station.
+    station_ = !outData.empty() && outData[0] >= 1 && outData[0] <= 254 ? outData[0] : 0;
     // The port list was filled at load; a port that appeared later has no entry to select.
     if (!host_.SelectComPort(detector_.ComPort())) {
         host_.ShowMonitor(PortMissingLine(detector_.ComPort()));
@@ -57,6 +63,10 @@ void DetectReport::OnRecvInvalid(const Bytes& outData) {
 
 void DetectReport::OnAllOK() {
     host_.ShowMonitor(QStringLiteral("检测完成!"));
+    if (station_ != 0) {
+        host_.ShowMonitor(StationLine(station_));
+        host_.SetStation(QString::number(station_));
+    }
     host_.DetectionFinished();
 }
 

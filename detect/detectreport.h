@@ -33,10 +33,13 @@ public:
     static QString EndLine(int port, int rate, bool isOK);
     static QString ReceivedLine(const Bytes& data);
     static QString PortMissingLine(int port);
+    // The extra line after the search's own: the station byte of the answer it took.
+    static QString StationLine(int station);
 
 private:
     cAutoComm& detector_;
     DetectHost& host_;
+    int station_ = 0;  // the station byte of the answer taken, 0 for none
 };
 
 // A detector that is never started (the one the window holds from its load on).

@@ -65,10 +65,15 @@ QStringList SystemDevices() {
 }  // namespace
 
 PortMap PortMap::Load() {
+    return LoadFrom(*OpenConsoleSettings());
+}
+
+PortMap PortMap::LoadFrom(QSettings& settings) {
 #ifdef Q_OS_WIN
+    static_cast<void>(settings);
     return PortMap();
 #else
-    return FromSettings(*OpenConsoleSettings(), SystemDevices);
+    return FromSettings(settings, SystemDevices);
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framecodec.h"
 #include "module.h"
@@ -74,10 +76,13 @@ public:
         : config_(config),
           pty_(pty),
           log_(log),
-          module_(config.module),
-          rng_(config.module.seed ^ 0x5EEDu),
-          mixRng_(config.module.seed ^ 0xFA17u),
-          start_(Clock::now()) {}
+          rng_(config.seed ^ 0x5EEDu),
+          mixRng_(config.seed ^ 0xFA17u),
+          start_(Clock::now()) {
+        for (const ModuleConfig& m : config.modules) {
+            modules_.push_back(Station{Module(m.settings), false, {}});
+        }
+    }
 
     void Run() {
         sigset_t waitMask;
@@ -88,10 +93,13 @@ public:
             if (!rx_.empty() && now - lastRx_ >= Gap()) {
                 EndOfFrame(now);
             }
-            if (restarting_ && now >= restartEnd_) {
-                restarting_ = false;
-                module_.Restart();
-                log_.Note("restarted at " + std::to_string(module_.line().baud) + " baud");
+            for (Station& m : modules_) {
+                if (m.restarting && now >= m.restartEnd) {
+                    m.restarting = false;
+                    m.module.Restart();
+                    log_.Note(Who(m) + "restarted at " + std::to_string(m.module.line().baud) +
+                              " baud");
+                }
             }
             const bool listen = now >= retryAt_;
             pollfd fd{listen ? pty_.master() : -1, POLLIN, 0};
@@ -103,17 +111,34 @@ public:
     }
 
 private:
-    Clock::duration CharTime() const {
-        const LineSettings& line = module_.line();
+    // A module on the line and its restart.
+    struct Station {
+        Module module;
+        bool restarting = false;
+        Clock::time_point restartEnd;
+    };
+
+    static Clock::duration CharTime(const Module& module) {
+        const LineSettings& line = module.line();
         return std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(line.CharBits() / line.baud));
     }
 
-    // The silence that ends a request: 3.5 characters, and never under 2 ms because a pty
-    // hands over a frame in bursts whose gaps have nothing to do with the baud rate.
+    // The silence that ends a request: 3.5 characters of the slowest module, and never under
+    // 2 ms because a pty hands over a frame in bursts whose gaps have nothing to do with the
+    // baud rate.
     Clock::duration Gap() const {
-        const auto gap = CharTime() * 7 / 2;
+        Clock::duration gap{};
+        for (const Station& m : modules_) {
+            gap = std::max(gap, CharTime(m.module) * 7 / 2);
+        }
         return std::max<Clock::duration>(gap, std::chrono::milliseconds(2));
+    }
+
+    // How the log names a module: not at all on a line with one.
+    std::string Who(const Station& m) const {
+        return modules_.size() == 1 ? std::string()
+                                    : "station " + std::to_string(m.module.station()) + ": ";
     }
 
     Clock::time_point NextDeadline(Clock::time_point now, bool listening) const {
@@ -125,8 +150,10 @@ private:
         if (!out_.empty()) {
             earlier(out_.front().NextDue());
         }
-        if (restarting_) {
-            earlier(restartEnd_);
+        for (const Station& m : modules_) {
+            if (m.restarting) {
+                earlier(m.restartEnd);
+            }
         }
         if (!listening) {
             earlier(retryAt_);
@@ -163,7 +190,8 @@ private:
     void EndOfFrame(Clock::time_point now) {
         const Bytes frame = std::move(rx_);
         rx_.clear();
-        if (restarting_) {
+        if (std::all_of(modules_.begin(), modules_.end(),
+                        [](const Station& m) { return m.restarting; })) {
             log_.Frame("RX", frame, "ignored: restarting");
             return;
         }
@@ -171,35 +199,73 @@ private:
             log_.Frame("RX", frame, "ignored: CRC error");
             return;
         }
-        if (!module_.Addressed(frame[0])) {
-            log_.Frame("RX", frame, "ignored: for another station");
-            return;
+        std::vector<Station*> hearers;
+        std::string deaf;  // why the first module addressed did not hear the frame
+        for (Station& m : modules_) {
+            if (!m.module.Addressed(frame[0])) {
+                continue;
+            }
+            std::string why;
+            if (m.restarting) {
+                why = "restarting";
+            } else if (!config_.ignoreLineSpeed && rxBaud_ != m.module.line().baud) {
+                // At another rate a real module hears only garbage.
+                why = "line at " + std::to_string(rxBaud_) + " baud, module at " +
+                      std::to_string(m.module.line().baud);
+            } else {
+                hearers.push_back(&m);
+                continue;
+            }
+            if (deaf.empty()) {
+                deaf = "ignored: " + Who(m) + why;
+            }
         }
-        if (!config_.ignoreLineSpeed && rxBaud_ != module_.line().baud) {
-            // At another rate a real module hears only garbage.
-            log_.Frame("RX", frame,
-                       "ignored: line at " + std::to_string(rxBaud_) + " baud, module at " +
-                           std::to_string(module_.line().baud));
+        if (hearers.empty()) {
+            log_.Frame("RX", frame, deaf.empty() ? "ignored: for another station" : deaf);
             return;
         }
         log_.Frame("RX", frame);
         const std::chrono::duration<double> seconds = now - start_;
-        Module::Answer answer = module_.Handle(frame, seconds.count());
+        std::vector<Bytes> replies;
+        for (Station* m : hearers) {
+            Module::Answer answer = m->module.Handle(frame, seconds.count());
+            replies.push_back(std::move(answer.reply));
+            if (answer.restart) {
+                m->restarting = true;
+                m->restartEnd = OutputEnd(now) + std::chrono::milliseconds(config_.restartMs);
+                log_.Note(Who(*m) + "restarting for " + std::to_string(config_.restartMs) + " ms");
+            }
+        }
         if (config_.faults.noReply) {
             log_.Note("not answered (--no-reply)");
+        } else if (replies.size() == 1) {
+            Schedule(std::move(replies.front()), *hearers.front(), now);
         } else {
-            Schedule(std::move(answer.reply), now);
+            Schedule(Collide(replies), *hearers.front(), now);
         }
-        if (answer.restart) {
-            restarting_ = true;
-            restartEnd_ = OutputEnd(now) + std::chrono::milliseconds(config_.restartMs);
-            log_.Note("restarting for " + std::to_string(config_.restartMs) + " ms");
+    }
+
+    // Several modules answer a request to station 0 at once: on the line their bits mix. The
+    // result is modelled as the bitwise AND of the answers (a 0 bit wins), as long as the
+    // longest, and never CRC-valid.
+    Bytes Collide(const std::vector<Bytes>& replies) {
+        Bytes mixed;
+        for (const Bytes& r : replies) {
+            mixed.resize(std::max(mixed.size(), r.size()), 0xFF);
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                mixed[i] &= r[i];
+            }
         }
+        if (CheckCRC(mixed, static_cast<std::int16_t>(mixed.size()))) {
+            mixed.back() ^= 0xFF;
+        }
+        log_.Note("collision of " + std::to_string(replies.size()) + " answers");
+        return mixed;
     }
 
     // The faults of one answer: those of the command line and, with --fault-mix, one drawn on
     // top. note names the drawn one for the log.
-    Faults AnswerFaults(std::string& note) {
+    Faults AnswerFaults(const Module& module, std::string& note) {
         Faults f = config_.faults;
         const FaultMix& mix = config_.mix;
         if (!mix.on) {
@@ -227,8 +293,8 @@ private:
             f.badCrc = true;
             note = "bad-crc";
         } else if (drawn(mix.wrongStation)) {
-            f.wrongStation = mix.wrongStationAddress >= 0 ? mix.wrongStationAddress
-                                                          : module_.station() % 254 + 1;
+            f.wrongStation =
+                mix.wrongStationAddress >= 0 ? mix.wrongStationAddress : module.station() % 254 + 1;
             note = "wrong-station " + std::to_string(f.wrongStation);
         }
         return f;
@@ -262,14 +328,15 @@ private:
         return std::max(now, last.due + last.perByte * static_cast<long>(last.bytes.size()));
     }
 
-    void Schedule(Bytes reply, Clock::time_point now) {
+    void Schedule(Bytes reply, const Station& from, Clock::time_point now) {
         std::string note;
-        const Faults f = AnswerFaults(note);
+        const Faults f = AnswerFaults(from.module, note);
         Spoil(reply, f);
         // The whole answer as it will go out, before its first byte does: a reader of the log
         // knows at once what to wait for.
         log_.Frame("AN", reply, note);
-        const Clock::duration perByte = config_.pace ? CharTime() : Clock::duration::zero();
+        const Clock::duration perByte =
+            config_.pace ? CharTime(from.module) : Clock::duration::zero();
         const Clock::time_point start = OutputEnd(now + std::chrono::milliseconds(f.delayMs));
         if (f.splitMs < 0 || reply.size() < 2) {
             out_.push_back({start, std::move(reply), perByte});
@@ -311,7 +378,7 @@ private:
     const Config& config_;
     const Pty& pty_;
     Log& log_;
-    Module module_;
+    std::vector<Station> modules_;
     std::mt19937 rng_;
     std::mt19937 mixRng_;
     const Clock::time_point start_;
@@ -319,8 +386,6 @@ private:
     Clock::time_point lastRx_;
     int rxBaud_ = 0;  // line speed while the frame came; 0 when it changed in between
     std::deque<Segment> out_;
-    bool restarting_ = false;
-    Clock::time_point restartEnd_;
     Clock::time_point retryAt_;
 };
 
@@ -363,10 +428,14 @@ int Main(int argc, char** argv) {
     }
     Config config = parsed.config;
     if (!config.seedGiven) {
-        config.module.seed = std::random_device{}();
+        config.seed = std::random_device{}();
     }
-    if (!config.idGiven) {
-        config.module.hardwareId = static_cast<std::uint16_t>(std::mt19937(config.module.seed)());
+    for (std::size_t i = 0; i < config.modules.size(); ++i) {
+        ModuleConfig& m = config.modules[i];
+        m.settings.seed = config.seed + static_cast<std::uint32_t>(i);
+        if (!m.idGiven) {
+            m.settings.hardwareId = static_cast<std::uint16_t>(std::mt19937(m.settings.seed)());
+        }
     }
 
     std::FILE* logOut = nullptr;
@@ -398,7 +467,7 @@ int Main(int argc, char** argv) {
 
     Pty pty;
     std::string error;
-    const int baud = kModuleBaudRates.at(config.module.baudCode);
+    const int baud = kModuleBaudRates.at(config.modules.front().settings.baudCode);
     if (!pty.Open(baud, error) ||
         (!config.link.empty() && !MakeLink(config.link, pty.path(), error))) {
         std::fprintf(stderr, "kvt7418-sim: %s\n", error.c_str());
@@ -406,13 +475,16 @@ int Main(int argc, char** argv) {
     }
     std::printf("%s\n", pty.path().c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "kvt7418-sim: station %u, %d baud, ID %u on %s%s%s\n",
-                 config.module.station, baud, config.module.hardwareId, pty.path().c_str(),
-                 config.link.empty() ? "" : " = ", config.link.c_str());
-    // The seed, drawn or given, repeats a run's noise and fault draws.
-    log.Note("module at station " + std::to_string(config.module.station) + ", " +
-             std::to_string(baud) + " baud on " + pty.path() + ", seed " +
-             std::to_string(config.module.seed));
+    for (const ModuleConfig& m : config.modules) {
+        const int rate = kModuleBaudRates.at(m.settings.baudCode);
+        std::fprintf(stderr, "kvt7418-sim: station %u, %d baud, ID %u on %s%s%s\n",
+                     m.settings.station, rate, m.settings.hardwareId, pty.path().c_str(),
+                     config.link.empty() ? "" : " = ", config.link.c_str());
+        // The seed, drawn or given, repeats a run's noise and fault draws.
+        log.Note("module at station " + std::to_string(m.settings.station) + ", " +
+                 std::to_string(rate) + " baud on " + pty.path() + ", seed " +
+                 std::to_string(m.settings.seed));
+    }
 
     Simulator(config, pty, log).Run();
 

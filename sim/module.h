@@ -8,10 +8,10 @@
 #include <random>
 
 #include "framecodec.h"
+#include "modulecodes.h"
 #include "registers.h"
 
 namespace kvt::sim {
-
 
 // Modbus exception codes.
 constexpr std::uint8_t kIllegalFunction = 0x01;

@@ -77,6 +77,16 @@ const std::vector<OptionDef>& OptionDefs() {
          "delay is drawn from 0 to MAXMS (defaults 600 and 1500); N defaults to the station "
          "after the module's own. The draws follow --seed. The log notes every answer as it "
          "is scheduled, with its fault."},
+        {"module", "N",
+         "Add a module at station N (1..254) to the line. The module options (--station to "
+         "--no-drift above) that follow, up to the next --module or --modules, are its own; "
+         "those before the first are every module's. Each module answers its own station and "
+         "keeps its own settings, line speed and restart. Without --module the line has one "
+         "module."},
+        {"modules", "LIST",
+         "Add modules at the stations of a comma list, e.g. 1,5,9; the module options that "
+         "follow are theirs. Unless told otherwise each module's set points are one degree "
+         "above the one before it, and its ID and readings are drawn from a seed of its own."},
         {"help", nullptr, "Show this help and exit."},
     };
     return defs;
@@ -160,7 +170,7 @@ bool ParseChannels(const std::string& text, std::vector<int>& channels) {
 }
 
 // "CH=VALUE": applies the value to every channel named, false when either half is wrong.
-bool ForChannels(const std::string& arg, Config& c,
+bool ForChannels(const std::string& arg, ModuleSettings& s,
                  const std::function<bool(const std::string&, ChannelSettings&)>& apply) {
     const auto eq = arg.find('=');
     std::vector<int> channels;
@@ -169,7 +179,7 @@ bool ForChannels(const std::string& arg, Config& c,
     }
     const std::string value = arg.substr(eq + 1);
     for (int ch : channels) {
-        if (!apply(value, c.module.channels[ch])) {
+        if (!apply(value, s.channels[ch])) {
             return false;
         }
     }
@@ -245,7 +255,18 @@ bool ParseFaultMix(const std::string& text, FaultMix& mix) {
     return total <= 1 + 1e-9;
 }
 
-bool Apply(const std::string& name, const std::string& arg, Config& c) {
+// The options that describe one module; the others are the line's.
+bool ModuleOption(const std::string& name) {
+    static const char* const kNames[] = {"station",     "baud",   "baud-code",    "stop-code",
+                                         "parity-code", "id",     "temp",         "cold-junction",
+                                         "input-type",  "offset", "error-output", "faulty",
+                                         "no-drift"};
+    return std::find_if(std::begin(kNames), std::end(kNames),
+                        [&name](const char* n) { return name == n; }) != std::end(kNames);
+}
+
+bool ApplyToModule(const std::string& name, const std::string& arg, ModuleConfig& m) {
+    ModuleSettings& s = m.settings;
     long n = 0;
     auto code = [&](long high, std::uint16_t& target) {
         if (!ParseLong(arg, 0, high, n)) {
@@ -254,6 +275,75 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
         target = static_cast<std::uint16_t>(n);
         return true;
     };
+    auto channels = [&](const std::function<bool(const std::string&, ChannelSettings&)>& apply) {
+        return ForChannels(arg, s, apply);
+    };
+    if (name == "station") {
+        if (!ParseLong(arg, 1, 254, n)) {
+            return false;
+        }
+        s.station = static_cast<std::uint16_t>(n);
+        return true;
+    }
+    if (name == "baud") {
+        const int baudCode =
+            ModuleBaudCode(ParseLong(arg, 1, 1000000, n) ? static_cast<int>(n) : 0);
+        s.baudCode = static_cast<std::uint16_t>(baudCode);
+        return baudCode >= 0;
+    }
+    if (name == "baud-code") {
+        return code(static_cast<long>(kModuleBaudRates.size()) - 1, s.baudCode);
+    }
+    if (name == "stop-code") {
+        return code(2, s.stopCode);
+    }
+    if (name == "parity-code") {
+        return code(2, s.parityCode);
+    }
+    if (name == "id") {
+        m.idGiven = true;
+        return code(0xFFFF, s.hardwareId);
+    }
+    if (name == "temp") {
+        return channels(
+            [](const std::string& v, ChannelSettings& ch) { return ParseDegrees(v, ch.setPoint); });
+    }
+    if (name == "cold-junction") {
+        return ParseDegrees(arg, s.coldJunction);
+    }
+    if (name == "input-type") {
+        return channels([](const std::string& v, ChannelSettings& ch) {
+            return ParseInputType(v, ch.inputType);
+        });
+    }
+    if (name == "offset") {
+        return channels(
+            [](const std::string& v, ChannelSettings& ch) { return ParseTenths(v, ch.offset); });
+    }
+    if (name == "error-output") {
+        return channels([](const std::string& v, ChannelSettings& ch) {
+            return ParseTenths(v, ch.errorOutput);
+        });
+    }
+    if (name == "faulty") {
+        std::vector<int> list;
+        if (!ParseChannels(arg, list)) {
+            return false;
+        }
+        for (int ch : list) {
+            s.channels[ch].faulty = true;
+        }
+        return true;
+    }
+    if (name == "no-drift") {
+        s.drift = false;
+        return true;
+    }
+    return false;
+}
+
+bool ApplyToLine(const std::string& name, const std::string& arg, Config& c) {
+    long n = 0;
     auto ms = [&](int& target) {
         if (!ParseLong(arg, 0, 600000, n)) {
             return false;
@@ -261,74 +351,12 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
         target = static_cast<int>(n);
         return true;
     };
-    if (name == "station") {
-        if (!ParseLong(arg, 1, 254, n)) {
-            return false;
-        }
-        c.module.station = static_cast<std::uint16_t>(n);
-        return true;
-    }
-    if (name == "baud") {
-        for (std::size_t i = 0; i < kModuleBaudRates.size(); ++i) {
-            if (arg == std::to_string(kModuleBaudRates[i])) {
-                c.module.baudCode = static_cast<std::uint16_t>(i);
-                return true;
-            }
-        }
-        return false;
-    }
-    if (name == "baud-code") {
-        return code(static_cast<long>(kModuleBaudRates.size()) - 1, c.module.baudCode);
-    }
-    if (name == "stop-code") {
-        return code(2, c.module.stopCode);
-    }
-    if (name == "parity-code") {
-        return code(2, c.module.parityCode);
-    }
-    if (name == "id") {
-        c.idGiven = true;
-        return code(0xFFFF, c.module.hardwareId);
-    }
-    if (name == "temp") {
-        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
-            return ParseDegrees(v, ch.setPoint);
-        });
-    }
-    if (name == "cold-junction") {
-        return ParseDegrees(arg, c.module.coldJunction);
-    }
-    if (name == "input-type") {
-        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
-            return ParseInputType(v, ch.inputType);
-        });
-    }
-    if (name == "offset") {
-        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
-            return ParseTenths(v, ch.offset);
-        });
-    }
-    if (name == "error-output") {
-        return ForChannels(arg, c, [](const std::string& v, ChannelSettings& ch) {
-            return ParseTenths(v, ch.errorOutput);
-        });
-    }
-    if (name == "faulty") {
-        std::vector<int> channels;
-        if (!ParseChannels(arg, channels)) {
-            return false;
-        }
-        for (int ch : channels) {
-            c.module.channels[ch].faulty = true;
-        }
-        return true;
-    }
     if (name == "seed") {
         if (!ParseLong(arg, 0, 0xFFFFFFFFL, n)) {
             return false;
         }
         c.seedGiven = true;
-        c.module.seed = static_cast<std::uint32_t>(n);
+        c.seed = static_cast<std::uint32_t>(n);
         return true;
     }
     if (name == "restart-ms") {
@@ -359,10 +387,6 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
     if (name == "fault-mix") {
         return ParseFaultMix(arg, c.mix);
     }
-    if (name == "no-drift") {
-        c.module.drift = false;
-        return true;
-    }
     bool* flag = name == "ignore-line-speed" ? &c.ignoreLineSpeed
                  : name == "pace"            ? &c.pace
                  : name == "log"             ? &c.log
@@ -376,6 +400,29 @@ bool Apply(const std::string& name, const std::string& arg, Config& c) {
     *flag = true;
     return true;
 }
+
+// "1,5,9" -> stations, each 1..254.
+bool ParseStations(const std::string& text, std::vector<std::uint16_t>& stations) {
+    if (text.empty() || text.back() == ',') {
+        return false;
+    }
+    std::istringstream items(text);
+    for (std::string item; std::getline(items, item, ',');) {
+        long n = 0;
+        if (!ParseLong(item, 1, 254, n)) {
+            return false;
+        }
+        stations.push_back(static_cast<std::uint16_t>(n));
+    }
+    return true;
+}
+
+// A module option given after --module or --modules, for the modules that option started.
+struct GroupOption {
+    std::string name;
+    std::string arg;
+    std::size_t group;
+};
 
 // Breaks text into lines of at most 78 columns, each starting with indent.
 std::string Wrap(const std::string& text, const std::string& indent) {
@@ -396,6 +443,7 @@ std::string Wrap(const std::string& text, const std::string& indent) {
 
 ParseResult ParseOptions(int argc, char** argv) {
     ParseResult result;
+    Config& config = result.config;
     const auto& defs = OptionDefs();
     std::vector<option> longOptions;
     for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -404,6 +452,10 @@ ParseResult ParseOptions(int argc, char** argv) {
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
+    ModuleConfig defaults;
+    std::vector<std::vector<std::uint16_t>> groups;  // stations of each --module / --modules
+    std::vector<GroupOption> groupOptions;
+    bool stationGiven = false;
     optind = 0;  // getopt keeps its place between calls; start afresh
     opterr = 0;
     for (;;) {
@@ -419,15 +471,68 @@ ParseResult ParseOptions(int argc, char** argv) {
             result.error = std::string("unknown option or missing value: ") + argv[optind - 1];
             return result;
         }
-        const OptionDef& entry = defs[c - 256];
+        const std::string name = defs[c - 256].name;
         const std::string arg = optarg ? optarg : "";
-        if (!Apply(entry.name, arg, result.config)) {
-            result.error = std::string("bad value for --") + entry.name + ": '" + arg + "'";
+        bool ok = true;
+        if (name == "module" || name == "modules") {
+            std::vector<std::uint16_t> stations;
+            ok = name == "modules" ? ParseStations(arg, stations)
+                                   : ParseStations(arg, stations) && stations.size() == 1;
+            groups.push_back(stations);
+        } else if (ModuleOption(name)) {
+            stationGiven = stationGiven || name == "station";
+            // Checked on a scratch module now, applied once every module is known.
+            ModuleConfig scratch;
+            ok = ApplyToModule(name, arg, scratch);
+            if (groups.empty()) {
+                ApplyToModule(name, arg, defaults);
+            } else {
+                groupOptions.push_back({name, arg, groups.size() - 1});
+            }
+        } else {
+            ok = ApplyToLine(name, arg, config);
+        }
+        if (!ok) {
+            result.error = "bad value for --" + name + ": '" + arg + "'";
             return result;
         }
     }
     if (optind < argc) {
         result.error = std::string("unexpected argument: ") + argv[optind];
+        return result;
+    }
+    if (groups.empty()) {
+        config.modules.push_back(defaults);
+        return result;
+    }
+    if (stationGiven) {
+        result.error = "--station does not go with --module or --modules: they give the stations";
+        return result;
+    }
+    std::vector<std::uint16_t> taken;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::uint16_t station : groups[g]) {
+            if (std::find(taken.begin(), taken.end(), station) != taken.end()) {
+                result.error = "station " + std::to_string(station) + " given twice";
+                return result;
+            }
+            taken.push_back(station);
+            ModuleConfig m = defaults;
+            // Set points left at their defaults step up per module, to tell the modules apart.
+            const ModuleSettings plain;
+            for (std::size_t ch = 0; ch < plain.channels.size(); ++ch) {
+                if (m.settings.channels[ch].setPoint == plain.channels[ch].setPoint) {
+                    m.settings.channels[ch].setPoint += static_cast<double>(config.modules.size());
+                }
+            }
+            m.settings.station = station;
+            for (const GroupOption& o : groupOptions) {
+                if (o.group == g) {
+                    ApplyToModule(o.name, o.arg, m);
+                }
+            }
+            config.modules.push_back(m);
+        }
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "module.h"
 
@@ -33,9 +34,16 @@ struct FaultMix {
     int wrongStationAddress = -1;  // -1: the station after the module's own
 };
 
-struct Config {
-    ModuleSettings module;
+// One module on the line.
+struct ModuleConfig {
+    ModuleSettings settings;
     bool idGiven = false;  // otherwise the hardware ID is drawn at start
+};
+
+struct Config {
+    // Every module on the line, in the order given; one unless --module or --modules.
+    std::vector<ModuleConfig> modules;
+    std::uint32_t seed = 1;
     bool seedGiven = false;
     int restartMs = 1000;
     std::string link;

@@ -28,6 +28,7 @@ public:
     void ShowMonitor(const QString&) override { ++lines; }
     bool SelectComPort(int) override { return true; }
     void SelectBaudRate(int) override {}
+    void SetStation(const QString&) override {}
     void DetectionFinished() override {
         elapsedMs = clock.nsecsElapsed() / 1e6;
         detector.reset();

@@ -37,6 +37,7 @@ public:
     void ShowMonitor(const QString&) override {}
     bool SelectComPort(int) override { return listsEveryPort; }
     void SelectBaudRate(int) override {}
+    void SetStation(const QString&) override {}
     void DetectionFinished() override { detector.reset(); }
 
     bool listsEveryPort = true;

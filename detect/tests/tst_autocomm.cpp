@@ -52,6 +52,7 @@ public:
             baudIndex = index;
         }
     }
+    void SetStation(const QString& text) override { station = text; }
     void DetectionFinished() override {
         ++finished;
         if (onFinished) {
@@ -62,6 +63,7 @@ public:
     QStringList lines;
     int portIndex = -1;
     int baudIndex = -1;
+    QString station;
     int finished = 0;
     std::function<void()> onFinished;
 
@@ -175,6 +177,7 @@ private slots:
     void noModuleTriesEveryPortAndRate();
     void answerOnListedPort_data();
     void answerOnListedPort();
+    void stationOfTheAnswerGoesIntoTheStationBox();
     void continueFlagGoesOnWithNextRate();
     void leftoverBytesAreNotTakenAsAnswer();
     void invalidBytesAreLoggedAndSearchGoesOn();
@@ -291,6 +294,26 @@ void AutoCommTest::answerOnListedPort() {
     QVERIFY(!bench.timer1->isActive());
     QCOMPARE(bench.timer1->interval(), 300);
     QVERIFY(bench.detector.isNull());
+}
+
+void AutoCommTest::stationOfTheAnswerGoesIntoTheStationBox() {
+    Bench bench({"COM1"});
+    bench.driver.addPort(1);
+    bench.devices.push_back({1, {300}, Frame("05 03 0A 00 05 00 05 00 00 00 00 00 00")});
+    bench.Start();
+    bench.Run();
+    QCOMPARE(bench.host.lines.mid(bench.host.lines.size() - 2),
+             QStringList() << "检测完成!"
+                           << "找到的模块站地址: 5 (已填入地址)");
+    QCOMPARE(bench.host.station, QString("5"));
+    // Station byte 0 (kAnswer) names no station: nothing more, the box keeps its text.
+    Bench zero({"COM1"});
+    zero.driver.addPort(1);
+    zero.devices.push_back({1, {300}, kAnswer});
+    zero.Start();
+    zero.Run();
+    QCOMPARE(zero.host.lines.last(), QString("检测完成!"));
+    QCOMPARE(zero.host.station, QString());
 }
 
 void AutoCommTest::continueFlagGoesOnWithNextRate() {

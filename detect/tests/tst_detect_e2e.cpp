@@ -4,6 +4,7 @@
 // on loopback is found at the first rate, which changes nothing there.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -75,7 +76,10 @@ void DetectE2ETest::moduleAt19200OnCom2IsFound() {
              qPrintable(lines.join('\n')));
     QVERIFY2(lines.contains(QStringLiteral("完成检测: COM-2, 波特率 = 19200, 通讯正常")),
              qPrintable(lines.join('\n')));
-    QCOMPARE(lines.last(), QStringLiteral("检测完成!"));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList() << QStringLiteral("检测完成!")
+                           << QStringLiteral("找到的模块站地址: 1 (已填入地址)"));
+    QCOMPARE(window.findChild<QLineEdit*>("Slaveaddr")->text(), QStringLiteral("1"));
     QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
     QCOMPARE(rates->currentText(), QStringLiteral("19200"));
     QVERIFY(!window.Comm().PortOpen());
@@ -132,11 +136,11 @@ void DetectE2ETest::moduleBehindAServerIsFoundAtTheFirstRate() {
     window.findChild<QPushButton*>("cmdOpenPort")->click();
     QVERIFY(window.Comm().PortOpen());
     window.findChild<QPushButton*>("Command41")->click();
-    // The module names its own station in the answer to station 0.
+    // The search put the station the module named into the station box.
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      return monitor->toPlainText().contains(QStringLiteral(
-                         "发送: \n00 03 00 28 00 01 05 D3\n接收: \n01 03 02 00 EB F8 0B"));
+                         "发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 EB F8 0B"));
                  },
                  5000),
              qPrintable(monitor->toPlainText()));

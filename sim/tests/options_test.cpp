@@ -102,4 +102,39 @@ TEST(SimFaultMixOption, OffUnlessGivenAndExplainedInTheHelp) {
     EXPECT_NE(help.find("wrong-station=P[:N]"), std::string::npos);
 }
 
+TEST(SimModulesOption, OptionsAfterAModuleAreItsOwn) {
+    const ParseResult r = Parse({"--offset", "all=1.0", "--modules", "3,4", "--id", "9", "--module",
+                                 "7", "--input-type", "2=K", "--log"});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.config.modules.size(), 3u);
+    const auto& m = r.config.modules;
+    EXPECT_EQ(m[0].settings.station, 3);
+    EXPECT_EQ(m[1].settings.station, 4);
+    EXPECT_EQ(m[2].settings.station, 7);
+    for (const auto& module : m) {
+        EXPECT_EQ(module.settings.channels[8].offset, 10);  // before the first: every module's
+    }
+    EXPECT_TRUE(m[0].idGiven && m[1].idGiven && !m[2].idGiven);
+    EXPECT_EQ(m[1].settings.hardwareId, 9);
+    EXPECT_EQ(m[0].settings.channels[1].inputType, 0x00);
+    EXPECT_EQ(m[2].settings.channels[1].inputType, 0x10);
+    // Default set points step up by a degree per module.
+    EXPECT_DOUBLE_EQ(m[0].settings.channels[0].setPoint, 23.5);
+    EXPECT_DOUBLE_EQ(m[2].settings.channels[0].setPoint, 25.5);
+    EXPECT_TRUE(r.config.log);  // a line option wherever it stands
+
+    const ParseResult single = Parse({"--station", "12"});
+    ASSERT_EQ(single.config.modules.size(), 1u);
+    EXPECT_EQ(single.config.modules[0].settings.station, 12);
+}
+
+TEST(SimModulesOption, RefusesClashingStations) {
+    EXPECT_EQ(Parse({"--modules", "1,5", "--module", "5"}).error, "station 5 given twice");
+    EXPECT_NE(Parse({"--station", "2", "--module", "5"}).error, "");
+    for (const char* bad : {"", "1,", "0", "255", "1,x", "1;2"}) {
+        EXPECT_NE(Parse({"--modules", bad}).error, "") << bad;
+    }
+    EXPECT_NE(Parse({"--module", "1,2"}).error, "");
+}
+
 }  // namespace

@@ -301,6 +301,22 @@ TEST_F(SimTest, StationGivenOnTheCommandLine) {
                           });
 }
 
+TEST_F(SimTest, SeveralModulesEachAnswerTheirOwnStation) {
+    // Stations 1 and 5 with the common options, 9 with its own ID and CH1 set point; 5's set
+    // points are one degree above 1's.
+    Start({"--no-drift", "--modules", "1,5", "--module", "9", "--id", "77", "--temp", "1=30.0"});
+    ExpectAnswers(*line_, {
+                              {kCh1Read, kCh1Reply},
+                              {"05 03 00 28 00 01 05 86", "05 03 02 00 F5 89 C3"},  // 24.5
+                              {"09 03 00 28 00 01 05 4A", "09 03 02 01 2C 59 C8"},  // 30.0
+                              {"09 03 00 21 00 01 D5 48", "09 03 02 00 4D 99 B0"},  // ID 77
+                              {"02 03 00 1E 00 01 E4 3F", ""},                      // no module
+                              // An offset to station 0 reaches all three; their echoes collide.
+                              {"00 06 02 F8 00 0F 48 56", "01 06 02 F8 00 0F 48 03"},
+                              {"05 03 02 F8 00 01 05 C7", "05 03 02 00 0F 09 80"},  // 1.5
+                          });
+}
+
 TEST_F(SimTest, RestartIsSilentThenRunsTheNewBaudRate) {
     Start({"--no-drift", "--restart-ms", "1000"});
     ExpectAnswers(*line_, {{"01 06 00 1F 00 06 38 0E", "01 06 00 1F 00 06 38 0E"}});  // 19200

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "args.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "modulecodes.h"
+
+namespace kvt::cli {
+
+namespace {
+
+bool ParseInt(const std::string& text, long low, long high, int& out) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < low || v > high) {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(v >= 0.05 && v <= 3600)) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+struct Command {
+    const char* name;
+    int minWords;
+    int maxWords;
+};
+
+constexpr Command kCommands[] = {
+    {"scan", 0, 0},    {"read", 0, 1},    {"watch", 0, 0}, {"save", 1, 1},
+    {"compare", 1, 1}, {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0},
+};
+
+}  // namespace
+
+Assignment ParseAssignment(const std::string& text, std::string& error) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) {
+        error = "'" + text + "' is not NAME=VALUE";
+        return {};
+    }
+    const std::string name = text.substr(0, eq);
+    const Setting* s = FindSetting(name);
+    if (s == nullptr) {
+        error = "no setting '" + name + "' (see --help for the names)";
+        return {};
+    }
+    const SettingValue v = ParseSettingValue(*s, text.substr(eq + 1));
+    if (!v.ok()) {
+        error = "bad value for " + name + ": '" + text.substr(eq + 1) + "' (takes " +
+                RangeText(*s) + ")";
+        return {};
+    }
+    return {s, v.raw};
+}
+
+ParseResult ParseArgs(const std::vector<std::string>& argv) {
+    ParseResult r;
+    Args& a = r.args;
+    bool intervalGiven = false;
+    std::vector<std::string> commandOptions;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string& word = argv[i];
+        if (word.size() < 2 || word.compare(0, 2, "--") != 0) {
+            if (a.command.empty()) {
+                a.command = word;
+            } else {
+                a.words.push_back(word);
+            }
+            continue;
+        }
+        const std::string name = word.substr(2);
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argv.size()) {
+                r.error = "--" + name + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        bool ok = true;
+        if (name == "help") {
+            a.help = true;
+        } else if (name == "version") {
+            a.version = true;
+        } else if (name == "json") {
+            a.json = true;
+        } else if (name == "yes") {
+            a.yes = true;
+        } else if (name == "serial") {
+            a.serial = true;
+            commandOptions.push_back(name);
+        } else if (name == "port") {
+            ok = value(a.port) && !a.port.empty();
+        } else if (name == "baud") {
+            ok = value(v) && ParseInt(v, 1, 1000000, a.baud) &&
+                 PcTakesBaudCode(ModuleBaudCode(a.baud));
+        } else if (name == "station") {
+            ok = value(v) && ParseInt(v, 1, 254, a.station);
+        } else if (name == "timeout") {
+            ok = value(v) && ParseInt(v, 0, 10000, a.timeoutMs);
+        } else if (name == "interval") {
+            ok = value(v) && ParseSeconds(v, a.intervalS);
+            intervalGiven = true;
+            commandOptions.push_back(name);
+        } else if (name == "csv") {
+            ok = value(a.csv) && !a.csv.empty();
+            commandOptions.push_back(name);
+        } else if (name == "count") {
+            ok = value(v) && ParseInt(v, 1, 100000000, a.count);
+            commandOptions.push_back(name);
+        } else if (name == "from") {
+            ok = value(v) && ParseInt(v, 1, 254, a.from);
+            commandOptions.push_back(name);
+        } else if (name == "to") {
+            ok = value(v) && ParseInt(v, 1, 254, a.to);
+            commandOptions.push_back(name);
+        } else {
+            r.error = "unknown option " + word;
+            return r;
+        }
+        if (!ok) {
+            if (r.error.empty()) {
+                r.error = "bad value for --" + name + ": '" + v + "'";
+            }
+            return r;
+        }
+    }
+    if (a.help || a.version) {
+        return r;
+    }
+    if (a.command.empty()) {
+        r.error = "no command given";
+        return r;
+    }
+    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                       [&a](const Command& c) { return a.command == c.name; });
+    if (command == std::end(kCommands)) {
+        r.error = "unknown command '" + a.command + "'";
+        return r;
+    }
+    const int words = static_cast<int>(a.words.size());
+    if (words < command->minWords || words > command->maxWords) {
+        r.error = "wrong number of arguments for " + a.command;
+        return r;
+    }
+    // Each command option belongs to one command.
+    for (const std::string& o : commandOptions) {
+        const bool fits =
+            (o == "serial" && a.command == "restore") ||
+            ((o == "interval" || o == "csv" || o == "count") && a.command == "watch") ||
+            ((o == "from" || o == "to") && a.command == "scan");
+        if (!fits) {
+            r.error = "--" + o + " does not go with " + a.command;
+            return r;
+        }
+    }
+    if (a.command == "watch" && !intervalGiven) {
+        r.error = "watch needs --interval S";
+        return r;
+    }
+    if (a.from > a.to) {
+        r.error = "--from is above --to";
+        return r;
+    }
+    if (a.command == "read" && words == 1) {
+        const std::string& what = a.words[0];
+        if (what != "all" && what != "cj" && what != "id" && FindSetting(what) == nullptr) {
+            r.error = "read takes all, cj, id or a setting name, not '" + what + "'";
+            return r;
+        }
+    }
+    if (a.command == "set") {
+        for (const std::string& w : a.words) {
+            Assignment as = ParseAssignment(w, r.error);
+            if (!r.error.empty()) {
+                return r;
+            }
+            for (const Assignment& earlier : a.assignments) {
+                if (earlier.setting == as.setting) {
+                    r.error = as.setting->name + " given twice";
+                    return r;
+                }
+            }
+            a.assignments.push_back(as);
+        }
+    }
+    if (a.port.empty()) {
+        r.error = "--port is needed";
+        return r;
+    }
+    return r;
+}
+
+std::string HelpText() {
+    std::string names;
+    for (const Setting& s : ModuleSettings()) {
+        if (s.channel <= 0) {
+            names += "  " + s.name +
+                     std::string(12 - std::min<std::size_t>(11, s.name.size()), ' ') +
+                     RangeText(s) + "\n";
+        }
+    }
+    return "Usage: kvt7418-cli --port COMn|PATH [OPTION]... COMMAND [ARG]...\n"
+           "Talks to a KVT7418 temperature module (Modbus RTU) for test benches and scripts.\n"
+           "\n"
+           "Commands:\n"
+           "  scan [--from N] [--to N]   look for modules at stations 1..247 (any range in "
+           "1..254)\n"
+           "  read [all|cj|id|NAME]      the nine channels (default), the cold junction, the\n"
+           "                             hardware ID, or one setting\n"
+           "  watch --interval S [--csv FILE] [--count N]\n"
+           "                             read channels and cold junction every S seconds\n"
+           "  save FILE                  read every setting into a profile file (JSON)\n"
+           "  compare FILE               list the settings where the module differs from FILE\n"
+           "  restore FILE [--serial]    write FILE's channel settings; with --serial also\n"
+           "                             station, baud, stop bits and parity, then restart\n"
+           "  set NAME=VALUE...          write settings, each checked by echo and read-back\n"
+           "  restart                    restart the module\n"
+           "\n"
+           "Options:\n"
+           "  --port COMn|PATH  a port number of the console's port map, or a device path\n"
+           "  --baud N          the line's rate (default 9600)\n"
+           "  --station N       the module's station 1..254 (default 1)\n"
+           "  --timeout MS      turnaround margin of each exchange (default 100; scan 60)\n"
+           "  --json            print one JSON object instead of a table\n"
+           "  --yes             answer yes to the questions (offsets reach every module on the\n"
+           "                    line; the module restarts)\n"
+           "  --help, --version\n"
+           "\n"
+           "Setting names (chN for channels 1..9):\n" +
+           names +
+           "\n"
+           "Exit codes: 0 ok, 1 the module answered with an error or differs, 2 usage or an\n"
+           "unreadable file, 3 port, 4 no answer, 5 not confirmed.\n";
+}
+
+}  // namespace kvt::cli

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of kvt7418-cli, parsed without touching a port: options anywhere, the
+// first word that is not an option is the command, the words after it its arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modulesettings.h"
+
+namespace kvt::cli {
+
+// Exit codes, as documented in the help and the man page.
+namespace exitcode {
+constexpr int Ok = 0;
+constexpr int ModuleError = 1;   // an exception answer, a mismatch, a difference
+constexpr int Usage = 2;         // bad arguments or an unreadable file
+constexpr int Port = 3;          // the port does not open or went away
+constexpr int NoAnswer = 4;      // no valid answer (time-out, noise, not found)
+constexpr int NotConfirmed = 5;  // a question answered no, or --yes missing without a terminal
+}  // namespace exitcode
+
+// `set NAME=VALUE`: a setting and its register word.
+struct Assignment {
+    const Setting* setting = nullptr;
+    std::uint16_t raw = 0;
+};
+// Parses one NAME=VALUE; error (English) empty when it worked.
+Assignment ParseAssignment(const std::string& text, std::string& error);
+
+struct Args {
+    std::string port;  // COMn or a device path
+    int baud = 9600;
+    int station = 1;
+    int timeoutMs = -1;  // -1: the command's default
+    bool json = false;
+    bool yes = false;
+    bool help = false;
+    bool version = false;
+
+    std::string command;             // scan read watch save compare restore set restart
+    std::vector<std::string> words;  // the command's arguments
+    // Command options.
+    double intervalS = 0;  // watch
+    std::string csv;       // watch
+    int count = 0;         // watch: stop after this many samples; 0 runs until stopped
+    bool serial = false;   // restore
+    int from = 1;          // scan
+    int to = 247;          // scan
+    std::vector<Assignment> assignments;  // set
+};
+
+struct ParseResult {
+    Args args;
+    std::string error;  // not empty: a usage error, in English
+};
+
+ParseResult ParseArgs(const std::vector<std::string>& argv);  // without the program name
+std::string HelpText();
+
+}  // namespace kvt::cli

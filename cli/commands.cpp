@@ -1,0 +1,562 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands.h"
+
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <memory>
+
+#include "decode.h"
+#include "global.h"
+#include "jobs.h"
+#include "moduleline.h"
+#include "profile.h"
+#include "qtserialdriver.h"
+#include "registers.h"
+#include "watchcsv.h"
+
+namespace kvt::cli {
+
+namespace {
+
+// The console's settings store holds the port map the COM numbers follow.
+constexpr char kConsoleProgram[] = "kvt7418-console";
+
+int ExitOf(JobStatus s) {
+    switch (s) {
+        case JobStatus::Ok:
+            return exitcode::Ok;
+        case JobStatus::Exception:
+        case JobStatus::Mismatch:
+            return exitcode::ModuleError;
+        case JobStatus::OutOfRange:
+            return exitcode::Usage;
+        case JobStatus::PortLost:
+        case JobStatus::SendFailed:
+            return exitcode::Port;
+        case JobStatus::NotConfirmed:
+            return exitcode::NotConfirmed;
+        case JobStatus::NoAnswer:
+        case JobStatus::BadAnswer:
+        case JobStatus::NotFound:
+        case JobStatus::Cancelled:
+            break;
+    }
+    return exitcode::NoAnswer;
+}
+
+QString StatusText(JobStatus s) {
+    switch (s) {
+        case JobStatus::Ok:
+            return "ok";
+        case JobStatus::NoAnswer:
+            return "no answer";
+        case JobStatus::BadAnswer:
+            return "no valid answer (CRC, another station or a wrong length)";
+        case JobStatus::Exception:
+            return "the module refused it (exception)";
+        case JobStatus::Mismatch:
+            return "the module does not hold the value written";
+        case JobStatus::PortLost:
+            return "the port went away";
+        case JobStatus::SendFailed:
+            return "the request could not be sent";
+        case JobStatus::Cancelled:
+            return "cancelled";
+        case JobStatus::NotConfirmed:
+            return "not confirmed (answer y, or give --yes)";
+        case JobStatus::OutOfRange:
+            return "a value outside the module's range";
+        case JobStatus::NotFound:
+            return "the module did not answer at its new settings after the restart";
+    }
+    return {};
+}
+
+// The live view's status keys of an exchange.
+QString ExchangeKey(const ExchangeResult& r) {
+    switch (r.status) {
+        case ExchangeStatus::Ok:
+            return "ok";
+        case ExchangeStatus::Exception:
+            return QStringLiteral("exception %1").arg(r.exceptionCode);
+        case ExchangeStatus::Timeout:
+        case ExchangeStatus::Cancelled:
+            return "timeout";
+        case ExchangeStatus::CrcError:
+            return "crc-error";
+        case ExchangeStatus::Mismatch:
+            return "mismatch";
+        case ExchangeStatus::PortLost:
+            return "port-lost";
+        case ExchangeStatus::SendFailed:
+            return "send-failed";
+    }
+    return {};
+}
+
+QJsonArray NameArray(const std::vector<const Setting*>& settings) {
+    QJsonArray a;
+    for (const Setting* s : settings) {
+        a.append(QString::fromStdString(s->name));
+    }
+    return a;
+}
+
+QString NameList(const std::vector<const Setting*>& settings) {
+    QStringList names;
+    for (const Setting* s : settings) {
+        names << QString::fromStdString(s->name);
+    }
+    return names.isEmpty() ? QStringLiteral("-") : names.join(' ');
+}
+
+QString Temperature(std::uint16_t raw) {
+    return static_cast<std::int16_t>(raw) == kTempErrorValue
+               ? QStringLiteral("fault")
+               : QString::fromStdString(TemperatureText(static_cast<std::int16_t>(raw)));
+}
+
+QJsonValue TemperatureJson(std::uint16_t raw) {
+    const auto v = static_cast<std::int16_t>(raw);
+    return v == kTempErrorValue ? QJsonValue() : QJsonValue(v / 10.0);
+}
+
+class Session {
+public:
+    Session(const Args& args, std::FILE* out, std::FILE* err) : a_(args), out_(out), err_(err) {}
+
+    int Run() {
+        const int opened = Open();
+        if (opened != exitcode::Ok) {
+            return opened;
+        }
+        const std::string& c = a_.command;
+        if (c == "scan") {
+            return Scan();
+        }
+        if (c == "read") {
+            return Read();
+        }
+        if (c == "watch") {
+            return Watch();
+        }
+        if (c == "save" || c == "compare") {
+            return SaveOrCompare(c == "save");
+        }
+        if (c == "restart") {
+            return Restart();
+        }
+        return Restore();  // restore, set
+    }
+
+    // The file of save, compare and restore is checked before the port opens.
+    static bool ReadProfileFile(const Args& a, Profile& profile, std::FILE* err) {
+        QFile file(QString::fromStdString(a.words[0]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(err, "kvt7418-cli: cannot read %s: %s\n", a.words[0].c_str(),
+                         file.errorString().toLocal8Bit().constData());
+            return false;
+        }
+        const ProfileRead r = ReadProfile(file.readAll());
+        if (!r.profile) {
+            static const char* const kWhy[] = {"",
+                                               "not JSON",
+                                               "not a KVT7418 profile",
+                                               "written by a newer version",
+                                               "a field of the wrong type",
+                                               "an unknown setting",
+                                               "a bad value",
+                                               "a value outside the module's range"};
+            std::fprintf(err, "kvt7418-cli: %s: %s%s%s\n", a.words[0].c_str(),
+                         kWhy[static_cast<int>(r.error)], r.detail.empty() ? "" : ": ",
+                         r.detail.c_str());
+            return false;
+        }
+        profile = *r.profile;
+        return true;
+    }
+
+private:
+    int Open() {
+        static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const QString portText = QString::fromStdString(a_.port);
+        const QRegularExpressionMatch m = com.match(portText);
+        PortMap map;
+        if (m.hasMatch()) {
+            port_ = m.captured(1).toInt();
+            QSettings store(QSettings::NativeFormat, QSettings::UserScope, kConsoleProgram);
+            map = PortMap::LoadFrom(store);
+        } else {
+            port_ = 1;
+            map = PortMap::Build({{1, portText}}, {});
+        }
+        driver_ = std::make_unique<QtSerialDriver>(map);
+        InitCommTables();
+        int rc = driver_->sio_open(port_);
+        if (rc == SIO_OK) {
+            rc = driver_->sio_ioctl(port_, GetBaudCode(a_.baud), sio::BIT_8);
+        }
+        if (rc != SIO_OK) {
+            const char* why = rc == SIO_NODEVICE      ? "no such device"
+                              : rc == SIO_BUSY        ? "held by another program"
+                              : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
+                              : rc == SIO_UNSUPPORTED ? "the rate is not supported"
+                                                      : "it does not open";
+            std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
+            return exitcode::Port;
+        }
+        line_ = std::make_unique<ModuleLine>(*driver_, port_, a_.baud, SystemClock(),
+                                             EventLoopTimers());
+        if (a_.timeoutMs >= 0) {
+            line_->engine().SetMarginMs(a_.timeoutMs);
+        }
+        return exitcode::Ok;
+    }
+
+    std::uint8_t Station() const { return static_cast<std::uint8_t>(a_.station); }
+
+    void RunJob(Job& job) {
+        QEventLoop loop;
+        QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
+        job.Start();
+        if (job.Running()) {
+            loop.exec();
+        }
+    }
+
+    ExchangeResult Exchange(std::uint16_t reg, std::uint16_t count) {
+        ExchangeResult result;
+        QEventLoop loop;
+        line_->engine().ReadRegisters(Station(), reg, count, [&](const ExchangeResult& r) {
+            result = r;
+            loop.quit();
+        });
+        loop.exec();
+        return result;
+    }
+
+    void Print(const QString& text) {
+        std::fputs(text.toLocal8Bit().constData(), out_);
+        std::fflush(out_);
+    }
+    void PrintJson(const QJsonObject& o) {
+        Print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + "\n");
+    }
+    int Failed(const QString& what, JobStatus s) {
+        std::fprintf(err_, "kvt7418-cli: %s: %s\n", what.toLocal8Bit().constData(),
+                     StatusText(s).toLocal8Bit().constData());
+        return ExitOf(s);
+    }
+
+    bool Ask(const char* question) {
+        if (a_.yes) {
+            return true;
+        }
+        if (!isatty(STDIN_FILENO)) {
+            return false;
+        }
+        std::fprintf(err_, "%s Go on? [y/N] ", question);
+        std::fflush(err_);
+        char answer[16] = {};
+        return std::fgets(answer, sizeof answer, stdin) != nullptr &&
+               (answer[0] == 'y' || answer[0] == 'Y');
+    }
+
+    int Scan() {
+        const int margin = a_.timeoutMs >= 0 ? a_.timeoutMs : ScanJob::kDefaultMarginMs;
+        ScanJob scan(*line_, a_.from, a_.to, margin);
+        if (!a_.json) {
+            Print("station  id\n");
+            QObject::connect(&scan, &ScanJob::found, [this](int station, int id) {
+                Print(QStringLiteral("%1  %2\n")
+                          .arg(station, 7)
+                          .arg(id < 0 ? QStringLiteral("?") : QString::number(id)));
+            });
+        }
+        RunJob(scan);
+        const ScanJob::Result& r = scan.result();
+        if (r.status != JobStatus::Ok) {
+            return Failed("scan", r.status);
+        }
+        if (a_.json) {
+            QJsonArray modules;
+            for (const ScanJob::Module& m : r.found) {
+                modules.append(
+                    QJsonObject{{"station", m.station},
+                                {"id", m.hardwareId ? QJsonValue(*m.hardwareId) : QJsonValue()}});
+            }
+            PrintJson({{"modules", modules},
+                       {"silent", r.silent},
+                       {"noise", r.noise},
+                       {"otherStations", r.otherStations}});
+        } else {
+            Print(QStringLiteral("%1 module(s); %2 silent, %3 noisy answers, %4 from other "
+                                 "stations\n")
+                      .arg(r.found.size())
+                      .arg(r.silent)
+                      .arg(r.noise)
+                      .arg(r.otherStations));
+        }
+        return r.found.empty() ? exitcode::NoAnswer : exitcode::Ok;
+    }
+
+    int Read() {
+        const std::string what = a_.words.empty() ? "all" : a_.words[0];
+        const Setting* setting = FindSetting(what);
+        const std::uint16_t reg = what == "all"  ? reg::ChannelTemp
+                                  : what == "cj" ? reg::DeviceTemp
+                                  : what == "id" ? reg::HardwareId
+                                                 : setting->reg;
+        const ExchangeResult r = Exchange(reg, what == "all" ? reg::ChannelCount : 1);
+        if (!r.ok()) {
+            return Failed(QStringLiteral("read %1").arg(QString::fromStdString(what)), StatusOf(r));
+        }
+        QJsonObject json{{"station", a_.station}};
+        QString text;
+        if (what == "all") {
+            QJsonArray channels;
+            for (std::size_t ch = 0; ch < r.registers.size(); ++ch) {
+                channels.append(TemperatureJson(r.registers[ch]));
+                text += QStringLiteral("ch%1  %2\n").arg(ch + 1).arg(Temperature(r.registers[ch]));
+            }
+            json["channels"] = channels;
+        } else if (what == "cj") {
+            json["coldJunction"] = TemperatureJson(r.registers[0]);
+            text = "cj  " + Temperature(r.registers[0]) + "\n";
+        } else if (what == "id") {
+            json["id"] = r.registers[0];
+            text = QStringLiteral("id  %1\n").arg(r.registers[0]);
+        } else {
+            const QString value =
+                QString::fromStdString(SettingValueText(*setting, r.registers[0]));
+            json[QString::fromStdString(what)] = value;
+            text = QString::fromStdString(what) + "  " + value + "\n";
+        }
+        a_.json ? PrintJson(json) : Print(text);
+        return exitcode::Ok;
+    }
+
+    int Watch() {
+        std::unique_ptr<QFile> csv;
+        if (!a_.csv.empty()) {
+            csv = std::make_unique<QFile>(QString::fromStdString(a_.csv));
+            if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                csv->write(WatchCsvHeader()) < 0 || !csv->flush()) {
+                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
+                return exitcode::Usage;
+            }
+        }
+        Timer* tick = line_->timers().create(nullptr);
+        std::unique_ptr<Timer> owner(tick);
+        tick->setPrecise(true);
+        tick->setInterval(static_cast<int>(a_.intervalS * 1000));
+        int samples = 0;
+        int exit = exitcode::Ok;
+        QEventLoop loop;
+        auto sample = [&] {
+            Readings readings;
+            const QDateTime time = QDateTime::currentDateTime();
+            ExchangeResult r = Exchange(reg::ChannelTemp, reg::ChannelCount);
+            if (r.ok()) {
+                for (int ch = 0; ch < reg::ChannelCount; ++ch) {
+                    readings[ch] = r.registers[ch];
+                }
+                const ExchangeResult cj = Exchange(reg::DeviceTemp, 1);
+                if (cj.ok()) {
+                    readings[reg::ChannelCount] = cj.registers[0];
+                } else {
+                    r = cj;
+                }
+            }
+            const QString status = ExchangeKey(r);
+            if (csv && (csv->write(WatchCsvRow(time, readings, status)) < 0 || !csv->flush())) {
+                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
+                exit = exitcode::Usage;
+                loop.quit();
+                return;
+            }
+            if (a_.json) {
+                QJsonArray values;
+                for (const auto& v : readings) {
+                    values.append(v ? TemperatureJson(*v) : QJsonValue());
+                }
+                PrintJson({{"time", time.toString(Qt::ISODateWithMs)},
+                           {"channels", values},
+                           {"status", status}});
+            } else {
+                QString line = time.toString(Qt::ISODateWithMs);
+                for (const auto& v : readings) {
+                    line += "  " + (v ? Temperature(*v) : QStringLiteral("-"));
+                }
+                Print(line + "  " + status + "\n");
+            }
+            if (r.status == ExchangeStatus::PortLost) {
+                exit = exitcode::Port;
+                loop.quit();
+            } else if (a_.count > 0 && ++samples >= a_.count) {
+                loop.quit();
+            }
+        };
+        QObject::connect(tick, &Timer::timeout, &loop, sample);
+        tick->start();
+        QMetaObject::invokeMethod(&loop, sample, Qt::QueuedConnection);
+        loop.exec();
+        tick->stop();
+        return exit;
+    }
+
+    int SaveOrCompare(bool save) {
+        Profile file;
+        if (!save && !ReadProfileFile(a_, file, err_)) {
+            return exitcode::Usage;
+        }
+        ReadProfileJob read(*line_, Station());
+        RunJob(read);
+        const ReadProfileJob::Result& r = read.result();
+        if (r.status != JobStatus::Ok) {
+            return Failed(QStringLiteral("reading %1")
+                              .arg(QString::fromStdString(r.failedAt ? r.failedAt->name
+                                                                     : std::string("the ID"))),
+                          r.status);
+        }
+        if (save) {
+            Profile p = r.profile;
+            p.readAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            p.consoleVersion = QStringLiteral(KVT_VERSION);
+            QFile out(QString::fromStdString(a_.words[0]));
+            const QByteArray text = WriteProfile(p);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                out.write(text) != text.size() || !out.flush()) {
+                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.words[0].c_str());
+                return exitcode::Usage;
+            }
+            a_.json ? PrintJson({{"file", QString::fromStdString(a_.words[0])},
+                                 {"station", a_.station},
+                                 {"id", *p.hardwareId}})
+                    : Print(QStringLiteral("saved station %1 (ID %2) to %3\n")
+                                .arg(a_.station)
+                                .arg(*p.hardwareId)
+                                .arg(QString::fromStdString(a_.words[0])));
+            return exitcode::Ok;
+        }
+        const std::vector<Difference> differences = Compare(file, r.profile);
+        QJsonArray list;
+        QString text = differences.empty() ? QStringLiteral("no differences\n")
+                                           : QStringLiteral("setting  file  module\n");
+        for (const Difference& d : differences) {
+            const QString name = QString::fromStdString(d.setting->name);
+            const QString expected =
+                QString::fromStdString(SettingValueText(*d.setting, d.expected));
+            const QString actual = QString::fromStdString(SettingValueText(*d.setting, d.actual));
+            list.append(QJsonObject{{"setting", name}, {"file", expected}, {"module", actual}});
+            text += name + "  " + expected + "  " + actual + "\n";
+        }
+        a_.json ? PrintJson({{"differences", list}, {"equal", differences.empty()}}) : Print(text);
+        return differences.empty() ? exitcode::Ok : exitcode::ModuleError;
+    }
+
+    int Restore() {
+        Profile profile;
+        bool serial = a_.serial;
+        if (a_.command == "set") {
+            for (const Assignment& as : a_.assignments) {
+                profile.set(*as.setting, as.raw);
+                serial = serial || as.setting->serial();
+            }
+        } else if (!ReadProfileFile(a_, profile, err_)) {
+            return exitcode::Usage;
+        }
+        RestoreJob::Options options;
+        options.serial = serial;
+        RestoreJob::Questions questions{
+            [this] {
+                return Ask(
+                    "Offsets are written to station 0: every module on the line takes "
+                    "them.");
+            },
+            [this] { return Ask("The module restarts to apply its new serial settings."); }};
+        RestoreJob job(*line_, Station(), profile, options, questions);
+        RunJob(job);
+        const RestoreJob::Result& r = job.result();
+        if (a_.json) {
+            PrintJson(
+                {{"result", StatusKey(r.status)},
+                 {"written", NameArray(r.written)},
+                 {"uncertain", r.uncertain ? QJsonValue(QString::fromStdString(r.uncertain->name))
+                                           : QJsonValue()},
+                 {"unwritten", NameArray(r.unwritten)},
+                 {"restarted", r.restarted},
+                 {"station", r.station}});
+        } else {
+            Print(QStringLiteral("written: %1\n").arg(NameList(r.written)));
+            if (r.status != JobStatus::Ok) {
+                Print(QStringLiteral("in doubt: %1\nnot written: %2\n")
+                          .arg(r.uncertain ? QString::fromStdString(r.uncertain->name)
+                                           : QStringLiteral("-"))
+                          .arg(NameList(r.unwritten)));
+            }
+            if (r.restarted && r.status == JobStatus::Ok) {
+                Print(QStringLiteral("restarted; answers at station %1, %2 baud\n")
+                          .arg(r.station)
+                          .arg(line_->baud()));
+            }
+        }
+        if (r.status != JobStatus::Ok) {
+            const QString where = r.outOfRange  ? QString::fromStdString(r.outOfRange->name)
+                                  : r.uncertain ? QString::fromStdString(r.uncertain->name)
+                                                : QString::fromStdString(a_.command);
+            return Failed(where, r.status);
+        }
+        return exitcode::Ok;
+    }
+
+    int Restart() {
+        if (!Ask("The module restarts.")) {
+            return Failed("restart", JobStatus::NotConfirmed);
+        }
+        ExchangeResult result;
+        QEventLoop loop;
+        line_->engine().WriteRegister(Station(), reg::Restart, kRestartConfirmValue,
+                                      [&](const ExchangeResult& r) {
+                                          result = r;
+                                          loop.quit();
+                                      });
+        loop.exec();
+        if (!result.ok()) {
+            return Failed("restart", StatusOf(result));
+        }
+        a_.json ? PrintJson({{"restarted", true}, {"station", a_.station}})
+                : Print(QStringLiteral("restarting station %1\n").arg(a_.station));
+        return exitcode::Ok;
+    }
+
+    const Args& a_;
+    std::FILE* out_;
+    std::FILE* err_;
+    int port_ = 1;
+    std::unique_ptr<QtSerialDriver> driver_;
+    std::unique_ptr<ModuleLine> line_;
+};
+
+}  // namespace
+
+int Run(const Args& args, std::FILE* out, std::FILE* err) {
+    if (args.command == "compare" || args.command == "restore") {
+        Profile checked;
+        if (!Session::ReadProfileFile(args, checked, err)) {
+            return exitcode::Usage;
+        }
+    }
+    return Session(args, out, err).Run();
+}
+
+}  // namespace kvt::cli

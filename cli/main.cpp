@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kvt7418-cli: the module's commands for test benches and scripts. Qt Core and Serial Port
+// only, so it runs without a display.
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "commands.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    const kvt::cli::ParseResult parsed = kvt::cli::ParseArgs(words);
+    if (parsed.args.help) {
+        std::fputs(kvt::cli::HelpText().c_str(), stdout);
+        return kvt::cli::exitcode::Ok;
+    }
+    if (parsed.args.version) {
+        std::printf("kvt7418-cli %s\n", KVT_VERSION);
+        return kvt::cli::exitcode::Ok;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kvt7418-cli: %s\n", parsed.error.c_str());
+        std::fputs(kvt::cli::HelpText().c_str(), stderr);
+        return kvt::cli::exitcode::Usage;
+    }
+    QCoreApplication app(argc, argv);
+    return kvt::cli::Run(parsed.args, stdout, stderr);
+}

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kvt7418-cli as a script runs it: each command's output and exit code against simulated
+// modules on a pseudo-terminal, --json parsed, and the usage errors.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "simprocess.h"
+
+using namespace kvt;
+
+namespace {
+
+struct Outcome {
+    int exit = -1;
+    QString out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+Outcome Cli(const QStringList& args) {
+    QProcess p;
+    // No display, and no settings of the user.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KVT_CLI_PATH), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private:
+    SimProcess sim_;
+    QString log_;
+    QTemporaryDir dir_;
+
+    QStringList on(const QStringList& args) const {
+        return QStringList{"--port", sim_.device()} + args;
+    }
+    // Station -> ID, from the simulator's start-up lines.
+    QMap<int, int> ids() {
+        log_ += sim_.log();
+        QMap<int, int> map;
+        static const QRegularExpression pattern(
+            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
+        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
+            const auto m = it.next();
+            map[m.captured(1).toInt()] = m.captured(2).toInt();
+        }
+        return map;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(sim_.start({"--no-drift", "--seed", "3", "--restart-ms", "200", "--faulty", "2",
+                            "--log", "--modules", "2,9"}));
+        QVERIFY(QTest::qWaitFor([this] { return ids().size() == 2; }, 5000));
+    }
+
+    void badArgumentsGiveUsageAndExit2_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << QStringList{} << "no command given";
+        QTest::newRow("no port") << QStringList{"read"} << "--port is needed";
+        QTest::newRow("unknown command")
+            << QStringList{"--port", "x", "fly"} << "unknown command 'fly'";
+        QTest::newRow("unknown option")
+            << QStringList{"--port", "x", "--fast", "read"} << "unknown option --fast";
+        QTest::newRow("missing value") << QStringList{"read", "--port"} << "--port needs a value";
+        QTest::newRow("station 0") << QStringList{"--port", "x", "--station", "0", "read"}
+                                   << "bad value for --station: '0'";
+        QTest::newRow("baud 43000") << QStringList{"--port", "x", "--baud", "43000", "read"}
+                                    << "bad value for --baud: '43000'";
+        QTest::newRow("read what") << QStringList{"--port", "x", "read", "ch1.colour"}
+                                   << "read takes all, cj, id or a setting name, not 'ch1.colour'";
+        QTest::newRow("save no file")
+            << QStringList{"--port", "x", "save"} << "wrong number of arguments for save";
+        QTest::newRow("watch no interval")
+            << QStringList{"--port", "x", "watch"} << "watch needs --interval S";
+        QTest::newRow("serial with set") << QStringList{"--port", "x", "--serial", "set", "a=1"}
+                                         << "--serial does not go with set";
+        QTest::newRow("set no equals")
+            << QStringList{"--port", "x", "set", "ch1.type"} << "'ch1.type' is not NAME=VALUE";
+        QTest::newRow("set unknown") << QStringList{"--port", "x", "set", "colour=red"}
+                                     << "no setting 'colour' (see --help for the names)";
+        QTest::newRow("set out of range") << QStringList{"--port", "x", "set", "ch1.offset=13"}
+                                          << "bad value for ch1.offset: '13' (takes -12.8~12.7)";
+        QTest::newRow("set twice")
+            << QStringList{"--port", "x", "set", "stop=1", "stop=2"} << "stop given twice";
+        QTest::newRow("scan range")
+            << QStringList{"--port", "x", "scan", "--from", "9", "--to", "3"}
+            << "--from is above --to";
+    }
+    void badArgumentsGiveUsageAndExit2() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Outcome o = Cli(args);
+        QCOMPARE(o.exit, 2);
+        QCOMPARE(o.err.section('\n', 0, 0), "kvt7418-cli: " + message);
+        QVERIFY(o.err.contains("Usage: kvt7418-cli"));
+        QCOMPARE(o.out, QString());
+    }
+
+    void helpAndVersionNeedNoDisplay() {
+        const Outcome help = Cli({"--help"});
+        QCOMPARE(help.exit, 0);
+        QVERIFY(help.out.startsWith("Usage: kvt7418-cli --port COMn|PATH"));
+        QVERIFY(help.out.contains("Exit codes: 0 ok"));
+        const Outcome version = Cli({"--version"});
+        QCOMPARE(version.exit, 0);
+        QCOMPARE(version.out, QStringLiteral("kvt7418-cli " KVT_VERSION "\n"));
+    }
+
+    void scanListsTheModules() {
+        const QMap<int, int> id = ids();
+        const Outcome text = Cli(on({"scan", "--to", "12", "--timeout", "20"}));
+        QCOMPARE(text.exit, 0);
+        QCOMPARE(text.out, QStringLiteral("station  id\n"
+                                          "      2  %1\n"
+                                          "      9  %2\n"
+                                          "2 module(s); 10 silent, 0 noisy answers, 0 from other "
+                                          "stations\n")
+                               .arg(id[2])
+                               .arg(id[9]));
+        const Outcome json = Cli(on({"--json", "scan", "--from", "3", "--to", "12"}));
+        QCOMPARE(json.exit, 0);
+        const QJsonArray modules = json.json()["modules"].toArray();
+        QCOMPARE(modules.size(), 1);
+        QCOMPARE(modules[0].toObject()["station"].toInt(), 9);
+        QCOMPARE(modules[0].toObject()["id"].toInt(), id[9]);
+        QCOMPARE(json.json()["silent"].toInt(), 9);
+        QCOMPARE(Cli(on({"scan", "--from", "20", "--to", "22"})).exit, 4);  // nothing there
+    }
+
+    void readPrintsWhatTheModuleHolds() {
+        const Outcome all = Cli(on({"--station", "2", "read"}));
+        QCOMPARE(all.exit, 0);
+        QCOMPARE(all.out, QStringLiteral("ch1  23.5\nch2  fault\nch3  25.2\nch4  19.8\nch5  30.4\n"
+                                         "ch6  22.7\nch7  18.3\nch8  26.9\nch9  20.6\n"));
+        // Station 9 is the second module: its set points are a degree higher.
+        const QJsonObject json = Cli(on({"--station", "9", "--json", "read", "all"})).json();
+        const QJsonArray channels = json["channels"].toArray();
+        QCOMPARE(channels.size(), 9);
+        QCOMPARE(channels[0].toDouble(), 24.5);
+        QVERIFY(channels[1].isNull());
+        QCOMPARE(Cli(on({"--station", "2", "read", "cj"})).out, QStringLiteral("cj  25.0\n"));
+        QCOMPARE(Cli(on({"--station", "9", "--json", "read", "id"})).json()["id"].toInt(),
+                 ids()[9]);
+        QCOMPARE(Cli(on({"--station", "2", "read", "baud"})).out, QStringLiteral("baud  9600\n"));
+        const Outcome none = Cli(on({"--station", "3", "read", "id"}));
+        QCOMPARE(none.exit, 4);
+        QCOMPARE(none.err, QStringLiteral("kvt7418-cli: read id: no answer\n"));
+    }
+
+    void saveSetCompareRestore() {
+        const QString file = dir_.filePath("station2.json");
+        const Outcome save = Cli(on({"--station", "2", "save", file}));
+        QCOMPARE(save.exit, 0);
+        QCOMPARE(save.out,
+                 QStringLiteral("saved station 2 (ID %1) to %2\n").arg(ids()[2]).arg(file));
+
+        // Without --yes and without a terminal the offset question is answered no.
+        const Outcome refused = Cli(on({"--station", "2", "set", "ch4.offset=-0.5"}));
+        QCOMPARE(refused.exit, 5);
+        const Outcome set =
+            Cli(on({"--station", "2", "--yes", "set", "ch3.type=S", "ch4.offset=-0.5"}));
+        QCOMPARE(set.exit, 0);
+        QCOMPARE(set.out, QStringLiteral("written: ch3.type ch4.offset\n"));
+
+        const Outcome differ = Cli(on({"--station", "2", "compare", file}));
+        QCOMPARE(differ.exit, 1);
+        QCOMPARE(differ.out, QStringLiteral("setting  file  module\n"
+                                            "ch3.type  PT100  S\n"
+                                            "ch4.offset  0  -0.5\n"));
+        const QJsonObject json = Cli(on({"--station", "2", "--json", "compare", file})).json();
+        QCOMPARE(json["equal"].toBool(), false);
+        QCOMPARE(json["differences"].toArray().size(), 2);
+        QCOMPARE(json["differences"].toArray()[1].toObject()["module"].toString(), "-0.5");
+
+        const Outcome restore = Cli(on({"--station", "2", "--yes", "--json", "restore", file}));
+        QCOMPARE(restore.exit, 0);
+        QCOMPARE(restore.json()["result"].toString(), "ok");
+        QCOMPARE(restore.json()["written"].toArray().size(), 27);
+        const Outcome same = Cli(on({"--station", "2", "compare", file}));
+        QCOMPARE(same.exit, 0);
+        QCOMPARE(same.out, QStringLiteral("no differences\n"));
+
+        QFile broken(dir_.filePath("broken.json"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(
+            R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch1.type": "Q"}})");
+        broken.close();
+        const Outcome bad = Cli(on({"restore", broken.fileName()}));
+        QCOMPARE(bad.exit, 2);
+        QCOMPARE(bad.err, broken.fileName().prepend("kvt7418-cli: ") + ": a bad value: ch1.type\n");
+    }
+
+    void watchWritesTheRecordingFormat() {
+        const QString csv = dir_.filePath("watch.csv");
+        const Outcome o =
+            Cli(on({"--station", "9", "watch", "--interval", "0.1", "--count", "2", "--csv", csv}));
+        QCOMPARE(o.exit, 0);
+        QCOMPARE(o.out.count('\n'), 2);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0],
+                 QByteArray("\xEF\xBB\xBF时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),"
+                            "CH6 (°C),CH7 (°C),CH8 (°C),CH9 (°C),冷端 (°C),状态\r"));
+        static const QRegularExpression row(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,24\\.5,,26\\.2,"
+            "20\\.8,31\\.4,23\\.7,19\\.3,27\\.9,21\\.6,25\\.0,fault CH2\\r$"));
+        QVERIFY2(row.match(QString::fromUtf8(rows[1])).hasMatch(), rows[1].constData());
+        QVERIFY(row.match(QString::fromUtf8(rows[2])).hasMatch());
+    }
+
+    void portErrorsAndRestart() {
+        const Outcome missing = Cli({"--port", dir_.filePath("no-such-tty"), "read"});
+        QCOMPARE(missing.exit, 3);
+        QVERIFY(missing.err.startsWith("kvt7418-cli: cannot open "));
+        const Outcome restart = Cli(on({"--station", "9", "--yes", "restart"}));
+        QCOMPARE(restart.exit, 0);
+        QCOMPARE(restart.out, QStringLiteral("restarting station 9\n"));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return (log_ += sim_.log()).contains("station 9: restarting"); }, 5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commissioning jobs, written once for the windows and the command line: read a module's
+// profile (save, compare), restore a profile to it, and look for modules on the bus. Each job
+// runs over a ModuleLine, one exchange at a time, reports its progress, can be cancelled at
+// any moment (the exchange in flight ends at once) and ends with finished() and a result.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine.h"
+#include "moduleline.h"
+#include "profile.h"
+
+namespace kvt {
+
+enum class JobStatus {
+    Ok,
+    NoAnswer,      // an exchange timed out
+    BadAnswer,     // bytes came that are not the answer (CRC, other station, length)
+    Exception,     // the module answered with a Modbus exception
+    Mismatch,      // the echo or the read-back is not the value written
+    PortLost,      // the port went away
+    SendFailed,    // a request could not be written
+    Cancelled,     // the user stopped it
+    NotConfirmed,  // a question was answered no; nothing was sent
+    OutOfRange,    // a value the module does not take; nothing was sent
+    NotFound,      // after the restart the module did not answer at its new settings
+};
+
+// What an exchange that was not Ok means for a job.
+JobStatus StatusOf(const ExchangeResult& result);
+// A fixed English key of a status for files and scripts: "ok", "no-answer", "bad-answer",
+// "exception", "mismatch", "port-lost", "send-failed", "cancelled", "not-confirmed",
+// "out-of-range", "not-found".
+const char* StatusKey(JobStatus status);
+
+class Job : public QObject {
+    Q_OBJECT
+public:
+    explicit Job(ModuleLine& line, QObject* parent = nullptr);
+    ~Job() override;
+
+    virtual void Start() = 0;
+    // Ends the exchange in flight and the job with Cancelled (finished() follows at once).
+    void Cancel();
+    bool Running() const { return running_; }
+
+signals:
+    void progress(int done, int total);
+    void finished();
+
+protected:
+    // Runs `then` with the result, unless the job was cancelled or destroyed meanwhile.
+    void Read(std::uint8_t station, std::uint16_t reg,
+              std::function<void(const ExchangeResult&)> then);
+    void Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
+               std::function<void(const ExchangeResult&)> then);
+    void Finish();
+    virtual void Cancelled() = 0;
+
+    ModuleLine& line_;
+    bool running_ = false;
+    bool cancelled_ = false;
+
+private:
+    std::function<void(const ExchangeResult&)> Guard(std::function<void(const ExchangeResult&)> f);
+};
+
+// Reads the hardware ID and every setting, one register per request, into a profile.
+class ReadProfileJob : public Job {
+    Q_OBJECT
+public:
+    ReadProfileJob(ModuleLine& line, std::uint8_t station, QObject* parent = nullptr);
+    void Start() override;
+
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;
+        Profile profile;                    // what was read, complete when Ok
+        const Setting* failedAt = nullptr;  // nullptr: at the ID
+        ExchangeResult last;
+    };
+    const Result& result() const { return result_; }
+
+    static int Steps() { return static_cast<int>(ModuleSettings().size()) + 1; }
+
+private:
+    void Next();
+    void Cancelled() override;
+
+    std::uint8_t station_;
+    std::size_t index_ = 0;  // 0: the ID, then 1 + setting index
+    Result result_;
+};
+
+// Writes a profile to a module: the channel settings first, each checked by its echo and then
+// read back; with `serial`, then baud, stop bits, parity and station, and the restart that
+// applies them, after which the module is looked for at its new settings. Every question is
+// asked, and every value checked, before anything is sent.
+class RestoreJob : public Job {
+    Q_OBJECT
+public:
+    struct Options {
+        bool serial = false;
+        // The station to write instead of the profile's (the clone's counter).
+        std::optional<std::uint16_t> station;
+        // How long after the restart the module is looked for before it counts as not found.
+        int findMs = 5000;
+        // Pause between two looks while it restarts.
+        int lookEveryMs = 200;
+    };
+    struct Questions {
+        // The profile writes offsets, which go to station 0: every module on the line takes
+        // them. True: go on.
+        std::function<bool()> broadcastOffsets;
+        // The module restarts to apply its new serial settings. True: go on.
+        std::function<bool()> restart;
+    };
+
+    RestoreJob(ModuleLine& line, std::uint8_t station, const Profile& profile, Options options,
+               Questions questions, QObject* parent = nullptr);
+    void Start() override;
+
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;
+        std::vector<const Setting*> written;    // confirmed by echo and read-back
+        const Setting* uncertain = nullptr;     // sent, but its confirmation failed
+        std::vector<const Setting*> unwritten;  // never sent
+        const Setting* outOfRange = nullptr;    // with OutOfRange
+        bool restarted = false;
+        std::uint8_t station = 0;  // where the module answers at the end
+        ExchangeResult last;
+    };
+    const Result& result() const { return result_; }
+    // The settings in the order they are written.
+    const std::vector<const Setting*>& Plan() const { return plan_; }
+
+private:
+    void Next();
+    void Confirm(const Setting& s, std::uint16_t value, const ExchangeResult& echo);
+    void Restart();
+    void Look();
+    void Stop(JobStatus status, const ExchangeResult& last);
+    void Cancelled() override;
+
+    std::uint8_t station_;
+    Profile profile_;
+    Options options_;
+    Questions questions_;
+    std::vector<const Setting*> plan_;
+    std::size_t index_ = 0;
+    Result result_;
+    Timer* wait_ = nullptr;
+    std::int32_t restartAt_ = 0;
+    int lineStop_ = 0;
+    int lineParity_ = 0;
+};
+
+// Asks every station of a range for its station register, then reads the ID of each that
+// answers. A station counts only when a CRC-valid answer from that very station comes; bytes
+// that fail (noise, another station) are counted and the station is asked again, up to
+// `retries` times.
+class ScanJob : public Job {
+    Q_OBJECT
+public:
+    // Turnaround margin of a scan request by default (ms): a USB adapter may hold received
+    // bytes for its latency timer (16 ms on FTDI chips) and a module may take tens of ms to
+    // answer. The request's and answer's frame times come on top.
+    static constexpr int kDefaultMarginMs = 60;
+    static constexpr int kDefaultRetries = 2;
+
+    ScanJob(ModuleLine& line, int first = 1, int last = 247, int marginMs = kDefaultMarginMs,
+            int retries = kDefaultRetries, QObject* parent = nullptr);
+    void Start() override;
+
+    struct Module {
+        std::uint8_t station;
+        std::optional<std::uint16_t> hardwareId;  // empty when the ID read failed
+    };
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;  // Ok once the range is done
+        std::vector<Module> found;
+        int noise = 0;          // answers that failed the CRC test
+        int otherStations = 0;  // CRC-valid answers from a station not asked, or other frames
+        int silent = 0;         // stations without any answer
+    };
+    const Result& result() const { return result_; }
+
+signals:
+    void found(int station, int hardwareId);  // hardwareId -1 when unknown
+
+private:
+    void Ask();
+    void ReadId();
+    void Cancelled() override;
+
+    int first_;
+    int last_;
+    int margin_;
+    int retries_;
+    int station_ = 0;
+    int tries_ = 0;
+    int savedMargin_ = 0;
+    Result result_;
+};
+
+}  // namespace kvt

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "moduleline.h"
+
+#include "global.h"
+
+namespace kvt {
+
+ModuleLine::ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock,
+                       TimerFactory& timers)
+    : driver_(driver),
+      port_(port),
+      baud_(baud),
+      clock_(clock),
+      timers_(timers),
+      engine_(std::make_unique<LineEngine>(driver, port, baud, clock, timers)) {}
+
+ModuleLine::~ModuleLine() = default;
+
+bool ModuleLine::Reconfigure(int baud, int stopCode, int parityCode) {
+    InitCommTables();
+    const std::int32_t code = GetBaudCode(baud);
+    const int parity = parityCode == 1 ? sio::P_ODD : parityCode == 2 ? sio::P_EVEN : sio::P_NONE;
+    const int stop = stopCode == 0 ? sio::STOP_1 : sio::STOP_2;
+    if (code < 0 || driver_.sio_ioctl(port_, code, sio::BIT_8 | stop | parity) != SIO_OK) {
+        return false;
+    }
+    engine_.reset();
+    engine_ = std::make_unique<LineEngine>(driver_, port_, baud, clock_, timers_);
+    baud_ = baud;
+    return true;
+}
+
+}  // namespace kvt

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The open line a commissioning job talks over: an exchange engine on a driver port that is
+// open already, and the one change a restore needs, to follow the module to its new serial
+// settings. Never opens or closes the port itself.
+#pragma once
+
+#include <memory>
+
+#include "clock.h"
+#include "engine.h"
+#include "sio.h"
+
+namespace kvt {
+
+class ModuleLine {
+public:
+    ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers);
+    ~ModuleLine();
+    ModuleLine(const ModuleLine&) = delete;
+    ModuleLine& operator=(const ModuleLine&) = delete;
+
+    // The engine in use; a new one after Reconfigure.
+    LineEngine& engine() { return *engine_; }
+    int baud() const { return baud_; }
+
+    // Sets the port to a module's baud rate, stop-bits code (1.5 runs as 2, which a PC port
+    // takes instead) and parity code, with a new engine; false when the driver refuses (the
+    // port then keeps what it had, and so does the engine).
+    bool Reconfigure(int baud, int stopCode, int parityCode);
+
+    TimerFactory& timers() { return timers_; }
+    TickClock& clock() { return clock_; }
+
+private:
+    SerialDriver& driver_;
+    int port_;
+    int baud_;
+    TickClock& clock_;
+    TimerFactory& timers_;
+    std::unique_ptr<LineEngine> engine_;
+};
+
+}  // namespace kvt

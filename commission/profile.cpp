@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "profile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+
+namespace kvt {
+
+namespace {
+
+constexpr char kFormat[] = "kvt7418-profile";
+
+// Kinds whose text form is a number are written as JSON numbers, the others as strings.
+bool NumericKind(SettingKind kind) {
+    return kind == SettingKind::Station || kind == SettingKind::BaudCode ||
+           kind == SettingKind::Offset || kind == SettingKind::ErrorOutput;
+}
+
+QByteArray JsonString(const QString& text) {
+    // QJsonDocument does the escaping of the one string of the array.
+    QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+}  // namespace
+
+std::size_t SettingIndex(const Setting& s) {
+    return static_cast<std::size_t>(&s - ModuleSettings().data());
+}
+
+std::optional<std::uint16_t> Profile::value(const Setting& s) const {
+    return values.at(SettingIndex(s));
+}
+
+void Profile::set(const Setting& s, std::uint16_t raw) {
+    values.at(SettingIndex(s)) = raw;
+}
+
+QByteArray WriteProfile(const Profile& profile) {
+    // Written by hand to keep the table's order, which JSON objects do not keep.
+    QByteArray out = "{\n";
+    out += "  \"format\": \"" + QByteArray(kFormat) + "\",\n";
+    out += "  \"version\": " + QByteArray::number(Profile::kVersion) + ",\n";
+    out += "  \"readAt\": " + JsonString(profile.readAt) + ",\n";
+    out += "  \"consoleVersion\": " + JsonString(profile.consoleVersion) + ",\n";
+    if (profile.hardwareId) {
+        out += "  \"hardwareId\": " + QByteArray::number(*profile.hardwareId) + ",\n";
+    }
+    out += "  \"settings\": {";
+    bool first = true;
+    for (const Setting& s : ModuleSettings()) {
+        const auto raw = profile.value(s);
+        if (!raw) {
+            continue;
+        }
+        const QByteArray text = QByteArray::fromStdString(SettingValueText(s, *raw));
+        out += first ? "\n" : ",\n";
+        out += "    \"" + QByteArray::fromStdString(s.name) + "\": " +
+               (NumericKind(s.kind) && InRange(s, *raw) ? text : JsonString(QString(text)));
+        first = false;
+    }
+    out += "\n  }\n}\n";
+    return out;
+}
+
+ProfileRead ReadProfile(const QByteArray& text) {
+    ProfileRead result;
+    auto fail = [&result](ProfileError error, const std::string& detail) {
+        result.error = error;
+        result.detail = detail;
+        return result;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (doc.isNull()) {
+        return fail(ProfileError::NotJson, parseError.errorString().toStdString());
+    }
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || root.value("format").toString() != kFormat) {
+        return fail(ProfileError::NotAProfile, {});
+    }
+    const QJsonValue version = root.value("version");
+    if (!version.isDouble() || version.toDouble() != static_cast<int>(version.toDouble()) ||
+        version.toDouble() < 1) {
+        return fail(ProfileError::BadField, "version");
+    }
+    if (version.toDouble() > Profile::kVersion) {
+        return fail(ProfileError::NewerVersion, std::to_string(version.toInt()));
+    }
+    Profile profile;
+    for (const char* field : {"readAt", "consoleVersion"}) {
+        const QJsonValue v = root.value(field);
+        if (!v.isUndefined() && !v.isString()) {
+            return fail(ProfileError::BadField, field);
+        }
+    }
+    profile.readAt = root.value("readAt").toString();
+    profile.consoleVersion = root.value("consoleVersion").toString();
+    const QJsonValue id = root.value("hardwareId");
+    if (!id.isUndefined()) {
+        const double n = id.toDouble(-1);
+        if (!id.isDouble() || n < 0 || n > 0xFFFF || n != static_cast<int>(n)) {
+            return fail(ProfileError::BadField, "hardwareId");
+        }
+        profile.hardwareId = static_cast<std::uint16_t>(n);
+    }
+    const QJsonValue settings = root.value("settings");
+    if (!settings.isObject()) {
+        return fail(ProfileError::BadField, "settings");
+    }
+    const QJsonObject values = settings.toObject();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        const Setting* s = FindSetting(name);
+        if (s == nullptr) {
+            return fail(ProfileError::UnknownSetting, name);
+        }
+        QString valueText;
+        if (it.value().isString()) {
+            valueText = it.value().toString();
+        } else if (it.value().isDouble()) {
+            valueText = QString::number(it.value().toDouble(), 'g', QLocale::FloatingPointShortest);
+        } else {
+            return fail(ProfileError::BadValue, name);
+        }
+        const SettingValue v = ParseSettingValue(*s, valueText.toStdString());
+        if (!v.ok()) {
+            return fail(v.status == ValueStatus::OutOfRange ? ProfileError::OutOfRange
+                                                            : ProfileError::BadValue,
+                        name);
+        }
+        profile.set(*s, v.raw);
+    }
+    result.profile = profile;
+    return result;
+}
+
+std::vector<Difference> Compare(const Profile& expected, const Profile& actual) {
+    std::vector<Difference> out;
+    for (const Setting& s : ModuleSettings()) {
+        const auto e = expected.value(s);
+        const auto a = actual.value(s);
+        if (e && a && *e != *a) {
+            out.push_back({&s, *e, *a});
+        }
+    }
+    return out;
+}
+
+}  // namespace kvt

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A configuration profile: every setting of one module (protocol/modulesettings.h) and, for the
+// record, its hardware ID, when it was read and by which version. Stored as a small JSON file:
+//
+//   {
+//     "format": "kvt7418-profile",
+//     "version": 1,
+//     "readAt": "2026-12-31T11:05:00Z",
+//     "consoleVersion": "1.0",
+//     "hardwareId": 4660,
+//     "settings": {
+//       "station": 1, "baud": 9600, "stop": "1.0", "parity": "NONE",
+//       "ch1.type": "PT100", "ch1.offset": 0.5, "ch1.error": -12.8,
+//       ...
+//     }
+//   }
+//
+// A setting may be left out (restore and compare then skip it); a name the table does not know,
+// a value that is not one of the setting's forms or outside the module's range, or a newer
+// version make the whole file unreadable, so that nothing half understood reaches a module.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modulesettings.h"
+
+namespace kvt {
+
+struct Profile {
+    static constexpr int kVersion = 1;
+
+    // By the index of the setting in ModuleSettings(); empty where the profile has none.
+    std::vector<std::optional<std::uint16_t>> values =
+        std::vector<std::optional<std::uint16_t>>(ModuleSettings().size());
+    std::optional<std::uint16_t> hardwareId;
+    QString readAt;          // ISO 8601, UTC
+    QString consoleVersion;  // the version that read it
+
+    std::optional<std::uint16_t> value(const Setting& s) const;
+    void set(const Setting& s, std::uint16_t raw);
+    bool has(const Setting& s) const { return value(s).has_value(); }
+};
+
+// The index of a setting of the table.
+std::size_t SettingIndex(const Setting& s);
+
+QByteArray WriteProfile(const Profile& profile);
+
+enum class ProfileError {
+    None,
+    NotJson,         // detail: the parser's message
+    NotAProfile,     // no "format": "kvt7418-profile" object
+    NewerVersion,    // detail: the version
+    BadField,        // detail: the top-level field of the wrong type
+    UnknownSetting,  // detail: the name
+    BadValue,        // detail: the name
+    OutOfRange,      // detail: the name
+};
+
+struct ProfileRead {
+    std::optional<Profile> profile;
+    ProfileError error = ProfileError::None;
+    std::string detail;
+};
+
+ProfileRead ReadProfile(const QByteArray& text);
+
+// One setting where the module and a profile differ.
+struct Difference {
+    const Setting* setting;
+    std::uint16_t expected;  // the profile's
+    std::uint16_t actual;    // the module's
+};
+// Setting by setting, in table order, over the settings both profiles hold.
+std::vector<Difference> Compare(const Profile& expected, const Profile& actual);
+
+}  // namespace kvt

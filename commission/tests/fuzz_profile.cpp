@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The profile reader on any bytes: it either refuses them with a reason or gives a profile
+// whose every value is within the module's range and that writes and reads back unchanged.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzzinput.h"
+#include "profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const kvt::ProfileRead r = kvt::ReadProfile(text);
+    FUZZ_REQUIRE(r.profile.has_value() == (r.error == kvt::ProfileError::None));
+    if (!r.profile) {
+        return 0;
+    }
+    for (const kvt::Setting& s : kvt::ModuleSettings()) {
+        const auto v = r.profile->value(s);
+        FUZZ_REQUIRE(!v || kvt::InRange(s, *v));
+    }
+    const kvt::ProfileRead again = kvt::ReadProfile(kvt::WriteProfile(*r.profile));
+    FUZZ_REQUIRE(again.profile && again.profile->values == r.profile->values &&
+                 again.profile->hardwareId == r.profile->hardwareId &&
+                 again.profile->readAt == r.profile->readAt &&
+                 again.profile->consoleVersion == r.profile->consoleVersion);
+    return 0;
+}

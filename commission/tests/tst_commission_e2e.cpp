@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commissioning jobs over the Qt serial driver against several simulated modules on one
+// pseudo-terminal. Stations and hardware IDs come from the simulator's own start-up lines, the
+// frames the module took from its log.
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <memory>
+
+#include "clone.h"
+#include "global.h"
+#include "jobs.h"
+#include "moduleline.h"
+#include "portmapping.h"
+#include "qtserialdriver.h"
+#include "simprocess.h"
+
+using namespace kvt;
+
+namespace {
+
+constexpr int kPort = 1;
+
+class Bus {
+public:
+    bool start(const QStringList& args, int baud = 9600) {
+        if (!sim_.start(QStringList{"--no-drift", "--seed", "11", "--log"} + args)) {
+            return false;
+        }
+        log_ = sim_.log();
+        mapping_.map(kPort, sim_.device());
+        driver_ = std::make_unique<QtSerialDriver>();
+        InitCommTables();
+        if (driver_->sio_open(kPort) != SIO_OK ||
+            driver_->sio_ioctl(kPort, GetBaudCode(baud), sio::BIT_8) != SIO_OK) {
+            return false;
+        }
+        line_ =
+            std::make_unique<ModuleLine>(*driver_, kPort, baud, SystemClock(), EventLoopTimers());
+        return true;
+    }
+    ModuleLine& line() { return *line_; }
+    SimProcess& sim() { return sim_; }
+
+    // Station -> hardware ID, as the simulator announced its `count` modules.
+    std::map<int, int> announced(std::size_t count) {
+        std::map<int, int> ids;
+        static_cast<void>(
+            QTest::qWaitFor([&] { return (ids = Announced()).size() >= count; }, 5000));
+        return ids;
+    }
+    // The frames the simulator received so far that are writes ("RX .. 06 ...").
+    int writesReceived() {
+        log_ += sim_.log();
+        static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
+        return static_cast<int>(log_.count(write));
+    }
+
+private:
+    std::map<int, int> Announced() {
+        log_ += sim_.log();
+        std::map<int, int> ids;
+        static const QRegularExpression pattern(
+            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
+        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
+            const auto m = it.next();
+            ids[m.captured(1).toInt()] = m.captured(2).toInt();
+        }
+        return ids;
+    }
+
+    SimProcess sim_;
+    PortMapping mapping_;
+    std::unique_ptr<QtSerialDriver> driver_;
+    std::unique_ptr<ModuleLine> line_;
+    QString log_;
+};
+
+bool Run(Job& job, int timeoutMs = 30000) {
+    QSignalSpy finished(&job, &Job::finished);
+    job.Start();
+    return finished.count() > 0 || finished.wait(timeoutMs);
+}
+
+Profile ReadModule(ModuleLine& line, int station) {
+    ReadProfileJob read(line, static_cast<std::uint8_t>(station));
+    if (!Run(read) || read.result().status != JobStatus::Ok) {
+        qWarning() << "read of station" << station << "ended" << StatusKey(read.result().status);
+        return {};
+    }
+    return read.result().profile;
+}
+
+RestoreJob::Options WithSerial(bool serial) {
+    RestoreJob::Options options;
+    options.serial = serial;
+    return options;
+}
+
+RestoreJob::Questions Yes(int* asked = nullptr) {
+    return {[asked] {
+                if (asked) {
+                    ++*asked;
+                }
+                return true;
+            },
+            [asked] {
+                if (asked) {
+                    ++*asked;
+                }
+                return true;
+            }};
+}
+
+// Every setting set to a value other than the simulator's default.
+Profile EverySettingChanged() {
+    Profile p;
+    const char* const values[][2] = {
+        {"station", "9"}, {"baud", "19200"}, {"stop", "2.0"}, {"parity", "EVEN"}};
+    for (const auto& v : values) {
+        p.set(*FindSetting(v[0]), ParseSettingValue(*FindSetting(v[0]), v[1]).raw);
+    }
+    const char* const types[] = {"PT1000", "K", "J", "R", "S", "T", "E", "B", "N"};
+    for (int ch = 0; ch < 9; ++ch) {
+        const std::string c = "ch" + std::to_string(ch + 1) + ".";
+        const Setting& type = *FindSetting(c + "type");
+        p.set(type, ParseSettingValue(type, types[ch]).raw);
+        p.set(*FindSetting(c + "offset"), static_cast<std::uint16_t>(ch + 1));
+        p.set(*FindSetting(c + "error"), static_cast<std::uint16_t>(-10 - ch));
+    }
+    return p;
+}
+
+std::vector<std::string> Names(const std::vector<const Setting*>& settings) {
+    std::vector<std::string> names;
+    for (const Setting* s : settings) {
+        names.push_back(s->name);
+    }
+    return names;
+}
+
+}  // namespace
+
+class CommissionE2eTest : public QObject {
+    Q_OBJECT
+private slots:
+    void scanFindsExactlyTheModulesPresent_data() {
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("clean line") << QStringList{};
+        QTest::newRow("noise and other stations")
+            << QStringList{"--fault-mix", "noise=0.25,wrong-station=0.1"};
+    }
+    void scanFindsExactlyTheModulesPresent() {
+        QFETCH(QStringList, faults);
+        Bus bus;
+        QVERIFY(
+            bus.start(QStringList{"--modules", "3,17,200", "--baud", "115200"} + faults, 115200));
+        ScanJob scan(bus.line(), 1, 247, 10);
+        QSignalSpy found(&scan, &ScanJob::found);
+        QVERIFY(Run(scan));
+        QCOMPARE(StatusKey(scan.result().status), "ok");
+        std::map<int, int> listed;
+        for (const ScanJob::Module& m : scan.result().found) {
+            listed[m.station] = m.hardwareId ? *m.hardwareId : -1;
+        }
+        QCOMPARE(listed, bus.announced(3));
+        QCOMPARE(found.count(), 3);  // each as it was found
+        QCOMPARE(scan.result().silent, 244);
+        if (!faults.isEmpty()) {
+            QVERIFY(scan.result().noise + scan.result().otherStations > 0);
+        }
+    }
+
+    void cancelEndsTheScanAtOnce() {
+        Bus bus;
+        QVERIFY(bus.start({"--modules", "1,2"}));
+        ScanJob scan(bus.line());
+        QSignalSpy finished(&scan, &Job::finished);
+        scan.Start();
+        QTest::qWait(300);
+        scan.Cancel();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(StatusKey(scan.result().status), "cancelled");
+        QVERIFY(!scan.Running());
+    }
+
+    void saveChangeEverythingRestoreGivesTheSameProfile() {
+        Bus bus;
+        QVERIFY(bus.start({"--restart-ms", "200", "--input-type", "4=K", "--offset", "2=0.7"}));
+        const Profile saved = ReadModule(bus.line(), 1);
+        QVERIFY(saved.hardwareId.has_value());
+
+        // Every setting changed, the serial ones with the restart.
+        int asked = 0;
+        RestoreJob change(bus.line(), 1, EverySettingChanged(), WithSerial(true), Yes(&asked));
+        QVERIFY(Run(change));
+        QCOMPARE(StatusKey(change.result().status), "ok");
+        QCOMPARE(asked, 2);  // the offsets to station 0, the restart
+        QVERIFY(change.result().restarted);
+        QCOMPARE(change.result().written.size(), std::size_t(31));
+        QCOMPARE(bus.line().baud(), 19200);
+        const Profile changed = ReadModule(bus.line(), 9);
+        QCOMPARE(Compare(EverySettingChanged(), changed).size(), std::size_t(0));
+        QCOMPARE(Compare(saved, changed).size(), std::size_t(31));
+
+        RestoreJob back(bus.line(), 9, saved, WithSerial(true), Yes());
+        QVERIFY(Run(back));
+        QCOMPARE(StatusKey(back.result().status), "ok");
+        QCOMPARE(bus.line().baud(), 9600);
+        const Profile again = ReadModule(bus.line(), 1);
+        QCOMPARE(again.values, saved.values);
+        QCOMPARE(again.hardwareId, saved.hardwareId);
+    }
+
+    void compareListsExactlyTheChangedSettings() {
+        Bus bus;
+        QVERIFY(bus.start({}));
+        const Profile saved = ReadModule(bus.line(), 1);
+        Profile three;
+        three.set(*FindSetting("ch3.type"), 0x11);
+        three.set(*FindSetting("ch5.offset"), static_cast<std::uint16_t>(-25));
+        three.set(*FindSetting("ch9.error"), 40);
+        RestoreJob restore(bus.line(), 1, three, {}, Yes());
+        QVERIFY(Run(restore));
+        QCOMPARE(StatusKey(restore.result().status), "ok");
+        QVERIFY(!restore.result().restarted);  // no serial setting: no restart
+        std::vector<std::string> differ;
+        for (const Difference& d : Compare(saved, ReadModule(bus.line(), 1))) {
+            differ.push_back(d.setting->name);
+        }
+        QCOMPARE(differ, (std::vector<std::string>{"ch3.type", "ch5.offset", "ch9.error"}));
+    }
+
+    void refusalsComeBeforeAnythingIsSent() {
+        Bus bus;
+        QVERIFY(bus.start({}));
+        Profile offsets;
+        offsets.set(*FindSetting("ch1.type"), 0x10);
+        offsets.set(*FindSetting("ch1.offset"), 5);
+        RestoreJob no(bus.line(), 1, offsets, {}, {[] { return false; }, {}});
+        QVERIFY(Run(no));
+        QCOMPARE(StatusKey(no.result().status), "not-confirmed");
+        Profile bad;
+        bad.set(*FindSetting("ch1.type"), 0x10);
+        bad.set(*FindSetting("ch2.error"), 200);  // 20.0, beyond 12.7
+        RestoreJob range(bus.line(), 1, bad, {}, Yes());
+        QVERIFY(Run(range));
+        QCOMPARE(StatusKey(range.result().status), "out-of-range");
+        QCOMPARE(range.result().outOfRange->name, std::string("ch2.error"));
+        QCOMPARE(Names(range.result().unwritten),
+                 (std::vector<std::string>{"ch1.type", "ch2.error"}));
+        QCOMPARE(bus.writesReceived(), 0);
+    }
+
+    void restoreCutByAPortLossSaysWhatWasWritten() {
+        Bus bus;
+        QVERIFY(bus.start({}));
+        RestoreJob restore(bus.line(), 1, EverySettingChanged(), WithSerial(false), Yes());
+        connect(&restore, &Job::progress, this, [&bus](int done, int) {
+            if (done == 5) {
+                QCOMPARE(bus.writesReceived(), 5);
+                bus.sim().stop(SIGKILL);  // the adapter goes with its module
+            }
+        });
+        QVERIFY(Run(restore));
+        const RestoreJob::Result& r = restore.result();
+        QCOMPARE(StatusKey(r.status), "port-lost");
+        const std::vector<std::string> plan = Names(restore.Plan());
+        QCOMPARE(plan.size(), std::size_t(27));
+        QCOMPARE(Names(r.written), std::vector<std::string>(plan.begin(), plan.begin() + 5));
+        QVERIFY(r.uncertain != nullptr);
+        QCOMPARE(r.uncertain->name, plan[5]);
+        QCOMPARE(Names(r.unwritten), std::vector<std::string>(plan.begin() + 6, plan.end()));
+    }
+
+    void cloneOfThreeModulesStepsTheStationAndReports() {
+        Bus bus;
+        QVERIFY(bus.start({"--restart-ms", "200", "--modules", "2,3", "--module", "1",
+                           "--input-type", "all=J", "--error-output", "all=-1.5"}));
+        const std::map<int, int> ids = bus.announced(3);
+        const Profile source = ReadModule(bus.line(), 1);
+        QTemporaryDir dir;
+        const QString report = dir.filePath("report.csv");
+        int next = 10;
+        for (int station : {1, 2, 3}) {
+            CloneJob clone(bus.line(), static_cast<std::uint8_t>(station), source, next, Yes());
+            QVERIFY(Run(clone));
+            QCOMPARE(StatusKey(clone.row().result), "ok");
+            QVERIFY(AppendReportRow(report, clone.row()));
+        }
+        QCOMPARE(next, 13);
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        QCOMPARE(rows.size(), 5);  // header, three rows, the empty rest after the last break
+        QCOMPARE(rows[0], QByteArray("time,station,id,result,differences"));
+        for (int i = 0; i < 3; ++i) {
+            const QList<QByteArray> cells = rows[i + 1].split(',');
+            QCOMPARE(cells.size(), 5);
+            QVERIFY(QDateTime::fromString(QString(cells[0]), Qt::ISODate).isValid());
+            QCOMPARE(cells[1].toInt(), 10 + i);
+            QCOMPARE(cells[2].toInt(), ids.at(i + 1));
+            QCOMPARE(cells[3], QByteArray("ok"));
+            QCOMPARE(cells[4], QByteArray(""));
+        }
+        // Each module answers at its new station with the source's channel settings.
+        for (int i = 0; i < 3; ++i) {
+            const Profile p = ReadModule(bus.line(), 10 + i);
+            QCOMPARE(p.hardwareId, std::optional<std::uint16_t>(ids.at(i + 1)));
+            Profile expected = source;
+            expected.set(*FindSetting("station"), static_cast<std::uint16_t>(10 + i));
+            QCOMPARE(Compare(expected, p).size(), std::size_t(0));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CommissionE2eTest)
+#include "tst_commission_e2e.moc"
