@@ -17,6 +17,7 @@
 #include "detectreport.h"
 #include "framecodec.h"
 #include "global.h"
+#include "protocoltext.h"
 #include "ui_frmMain.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
@@ -132,7 +133,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     ApplyExactFontSizes(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(567, 741);
+    setFixedSize(kFixedSize);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvt7418.png")));
     ui->txtMonitor->setMaximumBlockCount(kMonitorMaxLines);
     ui->txtMonitor->setPlainText(kFirstMonitorLine + QLatin1Char('\n'));
@@ -360,7 +361,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
 
     const RequestResult made = MakeRequest(entry, in);
     if (!made.request) {
-        services_.messages->show(this, kNoticeTitle, QString::fromStdString(made.error),
+        services_.messages->show(this, kNoticeTitle, ProtocolText(made.error),
                                  MessageSink::Icon::Information);
         return;
     }
@@ -445,7 +446,8 @@ void frmMain::ParseResponse() {
     for (const FieldUpdate& update : decoded.updates) {
         if (update.kind == FieldUpdate::Kind::Text) {
             if (QLineEdit* box = TextBox(update.target)) {
-                box->setText(QString::fromStdString(update.text));
+                // A reading's fault mark is a text of the UI's language.
+                box->setText(ProtocolText(update.text));
             }
         } else if (QComboBox* list = List(update.target)) {
             if (update.index >= 0 && update.index < list->count()) {
@@ -458,7 +460,7 @@ void frmMain::ParseResponse() {
         if (decoded.status == ReplyStatus::Exception) {
             ShowMonitor(QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
                             .arg(HexText({decoded.function}), HexText({decoded.exceptionCode}),
-                                 QString::fromStdString(ExceptionMeaning(decoded.exceptionCode))));
+                                 ProtocolText(ExceptionMeaning(decoded.exceptionCode))));
         }
     }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     explicit frmMain(const ConsoleServices& services, QWidget* parent = nullptr);
     ~frmMain() override;
 
+    static constexpr QSize kFixedSize{567, 741};
+
     void ShowMonitor(const QString& text) override;
     void SetButtonState();
 
@@ -53,8 +56,8 @@ public:
     struct LineLease {
         SerialDriver* driver = nullptr;
         int port = 0;
-        int baud = 0;         // bits per second of the open port
-        QString station;      // text of the station box at the moment of lending
+        int baud = 0;     // bits per second of the open port
+        QString station;  // text of the station box at the moment of lending
     };
     // Lends the open line: none while the port is closed, a search runs or the line is lent
     // already. Until ReturnLine the request buttons, the port panel and the search are disabled

@@ -33,7 +33,7 @@ std::string FrameOf(const ButtonCase& c) {
     }
     const RequestResult r = MakeRequest(*entry, c.in);
     if (!r.request) {
-        return "refused: " + r.error;
+        return "refused: " + r.error.str();
     }
     EXPECT_EQ(r.request->code, c.code) << c.button;
     return GetHEXString(BuildFrame(r.request->text).value());
@@ -130,7 +130,8 @@ TEST(Requests, TextsThatMakeNoRequestAreRefusedNamingTheField) {
     for (const Refusal& c : cases) {
         const RequestResult r = MakeRequest(*FindButton(c.button), c.in);
         EXPECT_FALSE(r.request) << c.button;
-        EXPECT_NE(r.error.find(c.field), std::string::npos) << c.button << ": " << r.error;
+        EXPECT_NE(r.error.str().find(c.field), std::string::npos)
+            << c.button << ": " << r.error.str();
     }
 }
 
@@ -152,7 +153,7 @@ TEST(ParseTenths, RefusesWhatIsNotAnInRangeNumber) {
                              "-nan", "0x10", "1 2", "3276.8", "-3276.9", "1e400"}) {
         const IntResult r = ParseTenths(text, "错误输出值");
         EXPECT_FALSE(r.value) << '"' << text << '"';
-        EXPECT_EQ(r.error.rfind("错误输出值", 0), 0u) << r.error;
+        EXPECT_EQ(r.error.str().rfind("错误输出值", 0), 0u) << r.error.str();
     }
 }
 
