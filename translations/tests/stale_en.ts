@@ -1,0 +1,356 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>旧的文字</source>
+        <translation>Old text</translation>
+    </message>
+    <message>
+        <source>KVT7418调试软件</source>
+        <translation>KVT7418 Console</translation>
+    </message>
+    <message>
+        <source>通迅口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>不支持43000</source>
+        <translation>43000 not supported</translation>
+    </message>
+    <message>
+        <source>不支持1.5位</source>
+        <translation>1.5 not supported</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>请先关闭串口</source>
+        <translation>Close the port first</translation>
+    </message>
+    <message>
+        <source>通道选择</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>蓝色项都需要先选定通道</source>
+        <translation>The items in blue need a channel selected first</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>需要配置的设备的站地址,0为广播地址</source>
+        <translation>Station address of the module to set up; 0 is broadcast</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart module</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>PC端不支持43000 56000</source>
+        <translation>The PC side does not support 43000 or 56000</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>The PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>设置值不应当在测量范围内的值</source>
+        <translation>Choose a value outside the measuring range</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Live temperature</translation>
+    </message>
+    <message>
+        <source>CH1读取</source>
+        <translation>CH1 Read</translation>
+    </message>
+    <message>
+        <source>CH2读取</source>
+        <translation>CH2 Read</translation>
+    </message>
+    <message>
+        <source>CH3读取</source>
+        <translation>CH3 Read</translation>
+    </message>
+    <message>
+        <source>CH4读取</source>
+        <translation>CH4 Read</translation>
+    </message>
+    <message>
+        <source>CH5读取</source>
+        <translation>CH5 Read</translation>
+    </message>
+    <message>
+        <source>CH6读取</source>
+        <translation>CH6 Read</translation>
+    </message>
+    <message>
+        <source>CH7读取</source>
+        <translation>CH7 Read</translation>
+    </message>
+    <message>
+        <source>CH8读取</source>
+        <translation>CH8 Read</translation>
+    </message>
+    <message>
+        <source>CH9读取</source>
+        <translation>CH9 Read</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>硬件随机编号</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Device temp.</translation>
+    </message>
+    <message>
+        <source>热电偶的冷端温度</source>
+        <translation>Cold-junction temperature of the thermocouples</translation>
+    </message>
+    <message>
+        <source>CLR</source>
+        <translation>CLR</translation>
+    </message>
+</context>
+<context>
+    <name>frmSplash</name>
+    <message>
+        <source>版权信息</source>
+        <translation>Copyright</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::CommandLine</name>
+    <message>
+        <source>KVT7418 温度变送模块调试软件</source>
+        <translation>KVT7418 temperature transmitter console</translation>
+    </message>
+    <message>
+        <source>设置保存在用户的配置文件中 (Linux: ~/.config/kvt7418-console.conf):
+  [Config] Language=zh_CN 或 en: 界面语言, 下次启动时生效
+  [Config] Zoom=百分比: 窗口缩放; 未设置时窗口放不下屏幕则自动缩小
+  [Ports] COMn=设备路径: 串口号与设备的对应</source>
+        <translation>Settings are kept in the user's settings file (Linux: ~/.config/kvt7418-console.conf):
+  [Config] Language=zh_CN or en: the UI's language, from the next start
+  [Config] Zoom=percent: the window's zoom; when unset, a window too large for the screen shrinks to fit
+  [Ports] COMn=device path: which device a port number is</translation>
+    </message>
+    <message>
+        <source>显示本帮助后退出</source>
+        <translation>Shows this help and exits</translation>
+    </message>
+    <message>
+        <source>显示版本后退出</source>
+        <translation>Shows the version and exits</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::DetectReport</name>
+    <message>
+        <source>开始检测: COM-%1, 波特率 = %2</source>
+        <translation>Search: COM-%1, baud rate = %2</translation>
+    </message>
+    <message>
+        <source>完成检测: COM-%1, 波特率 = %2, %3</source>
+        <translation>Searched: COM-%1, baud rate = %2, %3</translation>
+    </message>
+    <message>
+        <source>通讯正常</source>
+        <translation>answered</translation>
+    </message>
+    <message>
+        <source>通讯超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>收到: </source>
+        <translation>Received: </translation>
+    </message>
+    <message>
+        <source>串口列表中没有COM%1, 请重新启动本软件后再选择该串口</source>
+        <translation>COM%1 is not in the port list; restart the console, then select that port</translation>
+    </message>
+    <message>
+        <source>检测完成!</source>
+        <translation>Search finished!</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmSplash</name>
+    <message>
+        <source>KVT7418 温度变送模块调试软件 Quorvane</source>
+        <translation>KVT7418 temperature transmitter console Quorvane</translation>
+    </message>
+</context>
+<context>
+    <name>protocol</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>slave device failure</translation>
+    </message>
+    <message>
+        <source>确认（请求已接受，处理需要较长时间）</source>
+        <translation>acknowledge (request accepted, it takes a while)</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>slave device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Live temperature</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Device temp.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart module</translation>
+    </message>
+    <message>
+        <source>站地址必须是整数（-2147483648~2147483647，0为广播地址）</source>
+        <translation>The station must be a whole number (-2147483648 to 2147483647, 0 is broadcast)</translation>
+    </message>
+    <message>
+        <source>新站地址必须是 0~65535 之间的整数</source>
+        <translation>The new station address must be a whole number from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>%1必须是 -3276.8~3276.7 之间的数字</source>
+        <translation>%1 must be a number from -3276.8 to 3276.7</translation>
+    </message>
+    <message>
+        <source>请先选择%1</source>
+        <translation>Select the %1 first</translation>
+    </message>
+</context>
+</TS>
