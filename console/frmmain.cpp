@@ -17,8 +17,10 @@
 #include "detectreport.h"
 #include "framecodec.h"
 #include "global.h"
+#include "monitormenu.h"
 #include "protocoltext.h"
 #include "ui_frmMain.h"
+#include "windowmenu.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
 static void InitConsoleResources() {
@@ -137,6 +139,8 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvt7418.png")));
     ui->txtMonitor->setMaximumBlockCount(kMonitorMaxLines);
     ui->txtMonitor->setPlainText(kFirstMonitorLine + QLatin1Char('\n'));
+    monitorMenu_ = new MonitorMenu(*ui->txtMonitor, *services_.messages);
+    new WindowMenu(*this, services_.openSettings, *services_.messages);
 
     {
         auto settings = services_.openSettings();
@@ -308,7 +312,7 @@ void frmMain::ShowMonitor(const QString& text) {
     line.replace(kCrLf, QStringLiteral("\n"));
     QTextCursor cursor = ui->txtMonitor->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + QLatin1Char('\n'));
+    cursor.insertText(monitorMenu_->Stamped(line) + QLatin1Char('\n'));
     ui->txtMonitor->setTextCursor(cursor);
     ui->txtMonitor->ensureCursorVisible();
 }

@@ -34,6 +34,8 @@ class QPushButton;
 
 namespace kvt {
 
+class MonitorMenu;
+
 class frmMain : public QWidget, public DetectHost {
     Q_OBJECT
 public:
@@ -120,6 +122,7 @@ private:
     bool lent_ = false;
     int tools_ = 0;
     std::uint16_t restartValue_ = kRestartConfirmValue;
+    MonitorMenu* monitorMenu_ = nullptr;
 };
 
 }  // namespace kvt

@@ -190,9 +190,9 @@
   [Config] Language=zh_CN 或 en: 界面语言, 下次启动时生效
   [Config] Zoom=百分比: 窗口缩放; 未设置时窗口放不下屏幕则自动缩小
   [Ports] COMn=设备路径: 串口号与设备的对应</source>
-        <translation>Settings are kept in the user's settings file (Linux: ~/.config/kvt7418-console.conf):
-  [Config] Language=zh_CN or en: the UI's language, from the next start
-  [Config] Zoom=percent: the window's zoom; when unset, a window too large for the screen shrinks to fit
+        <translation>Settings are kept in the user&apos;s settings file (Linux: ~/.config/kvt7418-console.conf):
+  [Config] Language=zh_CN or en: the UI&apos;s language, from the next start
+  [Config] Zoom=percent: the window&apos;s zoom; when unset, a window too large for the screen shrinks to fit
   [Ports] COMn=device path: which device a port number is</translation>
     </message>
     <message>
@@ -233,6 +233,76 @@
     <message>
         <source>检测完成!</source>
         <translation>Search finished!</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::MonitorMenu</name>
+    <message>
+        <source>保存记录...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>显示时间</source>
+        <translation>Show time</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>保存记录</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>记录无法保存到 %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::WindowMenu</name>
+    <message>
+        <source>界面语言将在下次启动本软件时改变。</source>
+        <translation>The console will be in English from its next start.</translation>
+    </message>
+    <message>
+        <source>语言 (Language)</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>自动 (适合屏幕)</source>
+        <translation>Automatic (fit the screen)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>缩放将在下次启动本软件时生效。</source>
+        <translation>The zoom takes effect at the console's next start.</translation>
     </message>
 </context>
 <context>

@@ -21,4 +21,8 @@ QString KnownLanguage(const QString& name);
 // their source language.
 bool InstallTranslations(const QString& language);
 
+// A marked text (QT_TRANSLATE_NOOP) in a language other than the running one: a word to the
+// technician about the language just chosen, in that language.
+QString TranslatedIn(const QString& language, const char* context, const char* source);
+
 }  // namespace kvt
