@@ -6,7 +6,9 @@
 #include "fonts.h"
 #include "module1.h"
 #include "services.h"
+#include "settings.h"
 #include "startuplog.h"
+#include "zoom.h"
 
 namespace kvt {
 
@@ -16,6 +18,8 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     // Before the window is built: its fonts are looked up as it is.
     InstallFontSubstitutes();
     window_ = std::make_unique<frmMain>(EventLoopServices(driver_, dialogs_));
+    window_->SetZoom(
+        StartZoom(*OpenConsoleSettings(), QGuiApplication::primaryScreen(), frmMain::kFixedSize));
 
     SplashSetup splash;
     splash.timers = &EventLoopTimers();

@@ -1,4 +1,4 @@
-#include <QCoreApplication>
+#include <QApplication>
 
 #include "commandline.h"
 #include "consoleprogram.h"
@@ -6,25 +6,22 @@
 #include "settings.h"
 #include "startuplog.h"
 #include "translations.h"
-#include "zoom.h"
 
 int main(int argc, char** argv) {
     kvt::StartStartupClock();
     QString language;
-    std::optional<int> zoom;
     {
         // Without a display: the settings the start needs, and the command line's answers.
         QCoreApplication core(argc, argv);
         const auto settings = kvt::OpenConsoleSettings();
         language = kvt::UiLanguage(*settings);
-        zoom = kvt::StoredZoom(*settings);
         kvt::InstallTranslations(language);
         if (const std::optional<int> code = kvt::AnswerInfoOptions(core.arguments())) {
             return *code;
         }
     }
-    kvt::ZoomedApplication zoomed(argc, argv, zoom, kvt::frmMain::kFixedSize);
+    QApplication app(argc, argv);
     kvt::InstallTranslations(language);
     kvt::ConsoleProgram program;
-    return zoomed.app().exec();
+    return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "protocoltext.h"
 #include "ui_frmMain.h"
 #include "windowmenu.h"
+#include "zoom.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
 static void InitConsoleResources() {
@@ -524,7 +525,7 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
     constexpr int kX = 472, kY = 144, kWidth = 85, kHeight = 41, kStep = 48;
     auto* button = new QPushButton(caption, this);
     button->setObjectName(objectName);
-    button->setGeometry(kX, kY + kStep * tools_++, kWidth, kHeight);
+    button->setGeometry(Zoomed(QRect(kX, kY + kStep * tools_++, kWidth, kHeight), zoom_));
     if (!shortcut.isEmpty()) {
         button->setShortcut(shortcut);
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
@@ -532,6 +533,11 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
     }
     button->show();
     return button;
+}
+
+void frmMain::SetZoom(int percent) {
+    ZoomForm(*this, percent);
+    zoom_ = percent;
 }
 
 void frmMain::Command1_Click() {

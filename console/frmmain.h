@@ -42,7 +42,10 @@ public:
     explicit frmMain(const ConsoleServices& services, QWidget* parent = nullptr);
     ~frmMain() override;
 
+    // The window's size at zoom 100.
     static constexpr QSize kFixedSize{567, 741};
+    // Scales the window and its controls (zoom.h); a tool added later is placed at the zoom too.
+    void SetZoom(int percent);
 
     void ShowMonitor(const QString& text) override;
     void SetButtonState();
@@ -121,6 +124,7 @@ private:
     bool loaded_ = false;
     bool lent_ = false;
     int tools_ = 0;
+    int zoom_ = 100;
     std::uint16_t restartValue_ = kRestartConfirmValue;
     MonitorMenu* monitorMenu_ = nullptr;
 };

@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>重启模块</source>
-        <translation>Restart module</translation>
+        <translation>Restart</translation>
     </message>
     <message>
         <source>站地址设置</source>
@@ -400,7 +400,7 @@
     </message>
     <message>
         <source>重启模块</source>
-        <translation>Restart module</translation>
+        <translation>Restart</translation>
     </message>
     <message>
         <source>站地址必须是整数（-2147483648~2147483647，0为广播地址）</source>
