@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>读取</source>
-        <translation>Read</translation>
+        <translation>Get</translation>
     </message>
     <message>
         <source>波特率</source>
@@ -113,43 +113,43 @@
     </message>
     <message>
         <source>CH1读取</source>
-        <translation>CH1 Read</translation>
+        <translation>CH1</translation>
     </message>
     <message>
         <source>CH2读取</source>
-        <translation>CH2 Read</translation>
+        <translation>CH2</translation>
     </message>
     <message>
         <source>CH3读取</source>
-        <translation>CH3 Read</translation>
+        <translation>CH3</translation>
     </message>
     <message>
         <source>CH4读取</source>
-        <translation>CH4 Read</translation>
+        <translation>CH4</translation>
     </message>
     <message>
         <source>CH5读取</source>
-        <translation>CH5 Read</translation>
+        <translation>CH5</translation>
     </message>
     <message>
         <source>CH6读取</source>
-        <translation>CH6 Read</translation>
+        <translation>CH6</translation>
     </message>
     <message>
         <source>CH7读取</source>
-        <translation>CH7 Read</translation>
+        <translation>CH7</translation>
     </message>
     <message>
         <source>CH8读取</source>
-        <translation>CH8 Read</translation>
+        <translation>CH8</translation>
     </message>
     <message>
         <source>CH9读取</source>
-        <translation>CH9 Read</translation>
+        <translation>CH9</translation>
     </message>
     <message>
         <source>读取全部</source>
-        <translation>Read all</translation>
+        <translation>Get all</translation>
     </message>
     <message>
         <source>ID</source>
