@@ -23,30 +23,17 @@ MonitorMenu::MonitorMenu(QPlainTextEdit& box, MessageSink& dialogs, TimeOfDay no
     showTime_->setObjectName(QStringLiteral("actShowTime"));
     showTime_->setCheckable(true);
 
-    copy_ = new QAction(tr("复制"), &box);
-    copy_->setObjectName(QStringLiteral("actCopy"));
-    copy_->setShortcut(QKeySequence::Copy);
-    copy_->setEnabled(false);
-    connect(copy_, &QAction::triggered, &box, &QPlainTextEdit::copy);
-    connect(&box, &QPlainTextEdit::copyAvailable, copy_, &QAction::setEnabled);
-
-    selectAll_ = new QAction(tr("全选"), &box);
-    selectAll_->setObjectName(QStringLiteral("actSelectAll"));
-    selectAll_->setShortcut(QKeySequence::SelectAll);
-    connect(selectAll_, &QAction::triggered, &box, &QPlainTextEdit::selectAll);
-
     box.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&box, &QWidget::customContextMenuRequested, this,
             [this](QPoint pos) { Build()->exec(box_.viewport()->mapToGlobal(pos)); });
 }
 
 std::unique_ptr<QMenu> MonitorMenu::Build() const {
-    auto menu = std::make_unique<QMenu>(&box_);
-    menu->addAction(save_);
-    menu->addAction(showTime_);
-    menu->addSeparator();
-    menu->addAction(copy_);
-    menu->addAction(selectAll_);
+    std::unique_ptr<QMenu> menu(box_.createStandardContextMenu());
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, save_);
+    menu->insertAction(first, showTime_);
+    menu->insertSeparator(first);
     return menu;
 }
 

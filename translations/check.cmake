@@ -29,6 +29,7 @@ foreach(line IN LISTS lines)
 endforeach()
 if(faults)
   message(FATAL_ERROR "The English translation ${TS} does not match the sources:\n${faults}"
-                      "Run `cmake --build <build> --target update_translations`, then give every "
+                      "Run `cmake --build <build> --target update_translations` (it adds the new "
+                      "texts as unfinished entries and drops the vanished ones), then give every "
                       "unfinished entry its English (Qt Linguist, or edit the .ts) and commit it.")
 endif()

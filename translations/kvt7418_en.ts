@@ -246,14 +246,6 @@
         <translation>Show time</translation>
     </message>
     <message>
-        <source>复制</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
         <source>保存记录</source>
         <translation>Save log</translation>
     </message>
@@ -302,7 +294,7 @@
     </message>
     <message>
         <source>缩放将在下次启动本软件时生效。</source>
-        <translation>The zoom takes effect at the console's next start.</translation>
+        <translation>The zoom takes effect at the console&apos;s next start.</translation>
     </message>
 </context>
 <context>

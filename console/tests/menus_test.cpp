@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor box's menu (the saved file, the time stamps, copy and select all) on a box of its
-// own, and the window's menu of language and zoom on the console window.
+// own, and the window's menu of language and zoom on the console window; in a Chinese run.
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +12,7 @@
 #include "consolefixture.h"
 #include "consolesettings.h"
 #include "monitormenu.h"
+#include "translations.h"
 #include "windowmenu.h"
 
 namespace kvt {
@@ -49,6 +50,8 @@ QAction* Action(QWidget& owner, const char* name) {
 class MenusTest : public QObject {
     Q_OBJECT
 private slots:
+    // The UI's default language, whose Qt texts come from Debian's translations.
+    void initTestCase() { QVERIFY(InstallTranslations(language::Chinese)); }
     void monitorMenuEntries();
     void savedLogIsTheBoxInUtf8();
     void saveCancelledOrRefused();
@@ -64,11 +67,12 @@ void MenusTest::monitorMenuEntries() {
     SavingSink sink;
     MonitorMenu menu(box, sink);
     QCOMPARE(box.contextMenuPolicy(), Qt::CustomContextMenu);
-    QCOMPARE(Captions(*menu.Build()),
-             QStringList({"保存记录...", "显示时间", QString(), "复制", "全选"}));
+    // Ours, then the box's own in Qt's words.
+    const QStringList captions = Captions(*menu.Build());
+    QCOMPARE(captions.mid(0, 3), QStringList({"保存记录...", "显示时间", QString()}));
+    QVERIFY2(captions.contains("复制(&C)") && captions.contains("全选"),
+             qPrintable(captions.join('|')));
     QVERIFY(!Action(box, "actShowTime")->isChecked());
-    // Nothing selected yet.
-    QVERIFY(!Action(box, "actCopy")->isEnabled());
 }
 
 void MenusTest::savedLogIsTheBoxInUtf8() {
@@ -144,13 +148,16 @@ void MenusTest::timeStampsOnlyWhileShown() {
 
 void MenusTest::copyAndSelectAll() {
     QPlainTextEdit box;
-    box.setReadOnly(true);
     box.setPlainText(QStringLiteral("接收: \n01 03 02 00 EB"));
     SavingSink sink;
     MonitorMenu menu(box, sink);
-    Action(box, "actSelectAll")->trigger();
-    QVERIFY(Action(box, "actCopy")->isEnabled());
-    Action(box, "actCopy")->trigger();
+    std::unique_ptr<QMenu> shown = menu.Build();
+    // Nothing selected yet.
+    QVERIFY(!shown->findChild<QAction*>("edit-copy")->isEnabled());
+    shown->findChild<QAction*>("select-all")->trigger();
+    shown = menu.Build();
+    QVERIFY(shown->findChild<QAction*>("edit-copy")->isEnabled());
+    shown->findChild<QAction*>("edit-copy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("接收: \n01 03 02 00 EB"));
 }
 
