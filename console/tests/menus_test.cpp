@@ -70,7 +70,7 @@ void MenusTest::monitorMenuEntries() {
     // Ours, then the box's own in Qt's words.
     const QStringList captions = Captions(*menu.Build());
     QCOMPARE(captions.mid(0, 3), QStringList({"保存记录...", "显示时间", QString()}));
-    QVERIFY2(captions.contains("复制(&C)") && captions.contains("全选"),
+    QVERIFY2(captions.contains("复制(&C)\tCtrl+C") && captions.contains("全选\tCtrl+A"),
              qPrintable(captions.join('|')));
     QVERIFY(!Action(box, "actShowTime")->isChecked());
 }
