@@ -6,7 +6,9 @@
 #include "fonts.h"
 #include "module1.h"
 #include "services.h"
+#include "settings.h"
 #include "startuplog.h"
+#include "zoom.h"
 
 namespace kvt {
 
@@ -24,6 +26,8 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
         dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
     };
     live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices);
+    window_->SetZoom(
+        StartZoom(*OpenConsoleSettings(), QGuiApplication::primaryScreen(), frmMain::kFixedSize));
 
     SplashSetup splash;
     splash.timers = &EventLoopTimers();

@@ -18,7 +18,6 @@ namespace kvt {
 
 namespace {
 
-const QString kProductLine = QStringLiteral("KVT7418 温度变送模块调试软件 Quorvane");
 const QString kVersion = QStringLiteral("V" KVT_VERSION);
 const QString kPicture = QStringLiteral(":/images/splash.png");
 const QColor kLinkHover(0, 0, 255);
@@ -69,7 +68,7 @@ bool frmSplash::TimerRunning() const {
 }
 
 void frmSplash::Form_Load() {
-    ui->Label1->setText(kProductLine + QLatin1Char(' ') + kVersion);
+    ui->Label1->setText(tr("KVT7418 温度变送模块调试软件 Quorvane") + QLatin1Char(' ') + kVersion);
     // Sized to its text, growing to the left so that its right edge stays where it was laid out.
     const int right = ui->labURL->geometry().right();
     ui->labURL->setText(setup_.webAddress);

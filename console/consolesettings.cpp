@@ -4,6 +4,7 @@
 
 #include "registers.h"
 #include "settings.h"
+#include "translations.h"
 
 namespace kvt {
 
@@ -39,6 +40,18 @@ std::uint16_t RestartValue(QSettings& settings) {
         return kRestartConfirmValue;
     }
     return static_cast<std::uint16_t>(n);
+}
+
+QString UiLanguage(QSettings& settings) {
+    return KnownLanguage(settings.value(setting::Language).toString());
+}
+
+std::optional<int> StoredZoom(QSettings& settings) {
+    const std::optional<int> zoom = ReadWholeNumber(settings, setting::Zoom);
+    if (zoom && *zoom >= kMinZoom && *zoom <= kMaxZoom) {
+        return zoom;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kvt

@@ -16,6 +16,8 @@ inline const QString ComPort = QStringLiteral("Config/ComPort");
 inline const QString Baudrate = QStringLiteral("Config/Baudrate");
 inline const QString WebAddress = QStringLiteral("Config/WebAddress");
 inline const QString RestartValue = QStringLiteral("Config/RestartValue");
+inline const QString Language = QStringLiteral("Config/Language");
+inline const QString Zoom = QStringLiteral("Config/Zoom");
 }  // namespace setting
 
 inline const QString kDefaultWebAddress = QStringLiteral("https://www.example.com");
@@ -27,5 +29,13 @@ QString WebAddress(QSettings& settings);
 QString WebAddress();
 // Decimal or 0x-prefixed hexadecimal 0..65535; otherwise the protocol's default.
 std::uint16_t RestartValue(QSettings& settings);
+// "en" or the default "zh_CN" (translations.h).
+QString UiLanguage(QSettings& settings);
+
+// Zoom in percent, as far as a window stays usable.
+inline constexpr int kMinZoom = 50;
+inline constexpr int kMaxZoom = 400;
+// A stored zoom within kMinZoom..kMaxZoom; nothing when absent or out of range.
+std::optional<int> StoredZoom(QSettings& settings);
 
 }  // namespace kvt

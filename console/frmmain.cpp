@@ -19,7 +19,11 @@
 #include "global.h"
 #include "registers.h"
 #include "portcatalog.h"
+#include "monitormenu.h"
+#include "protocoltext.h"
 #include "ui_frmMain.h"
+#include "windowmenu.h"
+#include "zoom.h"
 
 // The form's icon lives in this static library; its resources must be registered by hand.
 static void InitConsoleResources() {
@@ -132,10 +136,12 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     ApplyExactFontSizes(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(567, 741);
+    setFixedSize(kFixedSize);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvt7418.png")));
     ui->txtMonitor->setMaximumBlockCount(kMonitorMaxLines);
     ui->txtMonitor->setPlainText(kFirstMonitorLine + QLatin1Char('\n'));
+    monitorMenu_ = new MonitorMenu(*ui->txtMonitor, *services_.messages);
+    new WindowMenu(*this, services_.openSettings, *services_.messages);
 
     {
         auto settings = services_.openSettings();
@@ -348,7 +354,7 @@ void frmMain::ShowMonitor(const QString& text) {
     line.replace(kCrLf, QStringLiteral("\n"));
     QTextCursor cursor = ui->txtMonitor->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + QLatin1Char('\n'));
+    cursor.insertText(monitorMenu_->Stamped(line) + QLatin1Char('\n'));
     ui->txtMonitor->setTextCursor(cursor);
     ui->txtMonitor->ensureCursorVisible();
 }
@@ -405,7 +411,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
 
     const RequestResult made = MakeRequest(entry, in);
     if (!made.request) {
-        services_.messages->show(this, kNoticeTitle, QString::fromStdString(made.error),
+        services_.messages->show(this, kNoticeTitle, ProtocolText(made.error),
                                  MessageSink::Icon::Information);
         return;
     }
@@ -567,7 +573,8 @@ void frmMain::ApplyReply(const Bytes& reply) {
     for (const FieldUpdate& update : decoded.updates) {
         if (update.kind == FieldUpdate::Kind::Text) {
             if (QLineEdit* box = TextBox(update.target)) {
-                box->setText(QString::fromStdString(update.text));
+                // A reading's fault mark is a text of the UI's language.
+                box->setText(ProtocolText(update.text));
             }
         } else if (QComboBox* list = List(update.target)) {
             if (update.index >= 0 && update.index < list->count()) {
@@ -580,7 +587,7 @@ void frmMain::ApplyReply(const Bytes& reply) {
         if (decoded.status == ReplyStatus::Exception) {
             ShowMonitor(QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
                             .arg(HexText({decoded.function}), HexText({decoded.exceptionCode}),
-                                 QString::fromStdString(ExceptionMeaning(decoded.exceptionCode))));
+                                 ProtocolText(ExceptionMeaning(decoded.exceptionCode))));
         }
     }
 }
@@ -660,7 +667,7 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
     constexpr int kX = 472, kY = 144, kWidth = 85, kHeight = 41, kStep = 48;
     auto* button = new QPushButton(caption, this);
     button->setObjectName(objectName);
-    button->setGeometry(kX, kY + kStep * tools_++, kWidth, kHeight);
+    button->setGeometry(Zoomed(QRect(kX, kY + kStep * tools_++, kWidth, kHeight), zoom_));
     if (!shortcut.isEmpty()) {
         button->setShortcut(shortcut);
         button->setToolTip(
@@ -668,6 +675,11 @@ QPushButton* frmMain::AddTool(const QString& objectName, const QString& caption,
     }
     button->show();
     return button;
+}
+
+void frmMain::SetZoom(int percent) {
+    ZoomForm(*this, percent);
+    zoom_ = percent;
 }
 
 void frmMain::Command1_Click() {

@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QKeySequence>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <deque>
@@ -43,11 +44,18 @@ class QPushButton;
 
 namespace kvt {
 
+class MonitorMenu;
+
 class frmMain : public QWidget, public DetectHost {
     Q_OBJECT
 public:
     explicit frmMain(const ConsoleServices& services, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The window's size at zoom 100.
+    static constexpr QSize kFixedSize{567, 741};
+    // Scales the window and its controls (zoom.h); a tool added later is placed at the zoom too.
+    void SetZoom(int percent);
 
     void ShowMonitor(const QString& text) override;
     void SetButtonState();
@@ -161,7 +169,9 @@ private:
     // Tooltips of the request buttons as the form gives them, put back when the line is free.
     QHash<QPushButton*, QString> idleToolTips_;
     int tools_ = 0;
+    int zoom_ = 100;
     std::uint16_t restartValue_ = kRestartConfirmValue;
+    MonitorMenu* monitorMenu_ = nullptr;
 };
 
 }  // namespace kvt

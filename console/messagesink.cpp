@@ -1,5 +1,7 @@
 #include "messagesink.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace kvt {
@@ -13,6 +15,11 @@ void DialogSink::show(QWidget* parent, const QString& title, const QString& text
     }
     QMessageBox box(boxIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString DialogSink::askSaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                    const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(suggested), filter);
 }
 
 }  // namespace kvt

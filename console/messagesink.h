@@ -13,12 +13,24 @@ public:
     enum class Icon { None, Information, Warning };
     virtual ~MessageSink() = default;
     virtual void show(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+    // The name of a file to write, suggested: a file name; filter as QFileDialog takes it. Empty
+    // when the technician cancels, and from a sink that asks nobody.
+    virtual QString askSaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                    const QString& filter) {
+        Q_UNUSED(parent);
+        Q_UNUSED(title);
+        Q_UNUSED(suggested);
+        Q_UNUSED(filter);
+        return {};
+    }
 };
 
-// Modal QMessageBox with a single OK button.
+// Modal QMessageBox with a single OK button; Qt's file dialog.
 class DialogSink : public MessageSink {
 public:
     void show(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
+    QString askSaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                            const QString& filter) override;
 };
 
 }  // namespace kvt

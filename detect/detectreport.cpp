@@ -15,22 +15,23 @@ DetectReport::DetectReport(cAutoComm& detector, DetectHost& host)
 }
 
 QString DetectReport::StartLine(int port, int rate) {
-    return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
+    return tr("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate);
 }
 
 QString DetectReport::EndLine(int port, int rate, bool isOK) {
-    return QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+    return tr("完成检测: COM-%1, 波特率 = %2, %3")
         .arg(port)
         .arg(rate)
-        .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+        .arg(isOK ? tr("通讯正常") : tr("通讯超时"));
 }
 
 QString DetectReport::ReceivedLine(const Bytes& data) {
-    return QStringLiteral("收到: \r\n    ") + QString::fromStdString(cAutoComm::GetHEXString(data));
+    return tr("收到: ") + QStringLiteral("\r\n    ") +
+           QString::fromStdString(cAutoComm::GetHEXString(data));
 }
 
 QString DetectReport::PortMissingLine(int port) {
-    return QStringLiteral("串口列表中没有COM%1, 请重新启动本软件后再选择该串口").arg(port);
+    return tr("串口列表中没有COM%1, 请重新启动本软件后再选择该串口").arg(port);
 }
 
 QString DetectReport::StationLine(int station) {
@@ -62,7 +63,7 @@ void DetectReport::OnRecvInvalid(const Bytes& outData) {
 }
 
 void DetectReport::OnAllOK() {
-    host_.ShowMonitor(QStringLiteral("检测完成!"));
+    host_.ShowMonitor(tr("检测完成!"));
     if (station_ != 0) {
         host_.ShowMonitor(StationLine(station_));
         host_.SetStation(QString::number(station_));

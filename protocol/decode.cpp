@@ -88,7 +88,8 @@ std::string TenthsParts(std::int16_t value, bool alwaysTenth) {
 }  // namespace
 
 std::string TemperatureText(std::int16_t value) {
-    return value == kTempErrorValue ? "错误" : TenthsParts(value, true);
+    return value == kTempErrorValue ? QT_TRANSLATE_NOOP("protocol", "错误")
+                                    : TenthsParts(value, true);
 }
 
 std::string TenthsText(std::int16_t value) {
@@ -98,25 +99,25 @@ std::string TenthsText(std::int16_t value) {
 std::string ExceptionMeaning(std::uint8_t exceptionCode) {
     switch (exceptionCode) {
         case 0x01:
-            return "非法功能";
+            return QT_TRANSLATE_NOOP("protocol", "非法功能");
         case 0x02:
-            return "非法数据地址";
+            return QT_TRANSLATE_NOOP("protocol", "非法数据地址");
         case 0x03:
-            return "非法数据值";
+            return QT_TRANSLATE_NOOP("protocol", "非法数据值");
         case 0x04:
-            return "从站设备故障";
+            return QT_TRANSLATE_NOOP("protocol", "从站设备故障");
         case 0x05:
-            return "确认（请求已接受，处理需要较长时间）";
+            return QT_TRANSLATE_NOOP("protocol", "确认（请求已接受，处理需要较长时间）");
         case 0x06:
-            return "从站设备忙";
+            return QT_TRANSLATE_NOOP("protocol", "从站设备忙");
         case 0x08:
-            return "存储奇偶性差错";
+            return QT_TRANSLATE_NOOP("protocol", "存储奇偶性差错");
         case 0x0A:
-            return "网关路径不可用";
+            return QT_TRANSLATE_NOOP("protocol", "网关路径不可用");
         case 0x0B:
-            return "网关目标设备响应失败";
+            return QT_TRANSLATE_NOOP("protocol", "网关目标设备响应失败");
         default:
-            return "未知异常";
+            return QT_TRANSLATE_NOOP("protocol", "未知异常");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framecodec.h"
+#include "message.h"
 
 namespace kvt {
 
@@ -48,11 +49,11 @@ DecodeResult DecodeReply(std::int32_t code, const Bytes& reply);
 // them before its request goes out.
 std::vector<std::string> ReplyTargets(std::int32_t code);
 
-// "23.5", "-0.5", "0.0"; "错误" for the faulty-reading mark.
+// "23.5", "-0.5", "0.0"; "错误" (a marked text) for the faulty-reading mark.
 std::string TemperatureText(std::int16_t value);
 // "23.5", "1", "-12.8", "0"
 std::string TenthsText(std::int16_t value);
-// Chinese meaning of a Modbus exception code, e.g. 2 -> "非法数据地址".
+// Meaning of a Modbus exception code (a marked text), e.g. 2 -> "非法数据地址".
 std::string ExceptionMeaning(std::uint8_t exceptionCode);
 
 }  // namespace kvt

@@ -135,7 +135,7 @@ SettingValue ParseSettingValue(const Setting& setting, std::string_view text) {
         }
         case SettingKind::Offset:
         case SettingKind::ErrorOutput: {
-            const IntResult tenths = ParseTenths(std::string(text), std::string());
+            const IntResult tenths = ParseTenths(std::string(text), "");
             if (!tenths.value) {
                 return {};
             }

@@ -14,34 +14,34 @@ using VS = ValueSource;
 
 // clang-format off
 const std::vector<RequestButton> kButtons = {
-    {"Command41", code::Ch1,            0x03, reg::ChannelTemp + 0, false, false, VS::Count, 1, "实时温度"},
-    {"Command43", code::Ch2,            0x03, reg::ChannelTemp + 1, false, false, VS::Count, 1, "实时温度"},
-    {"Command2",  code::Ch3,            0x03, reg::ChannelTemp + 2, false, false, VS::Count, 1, "实时温度"},
-    {"Command3",  code::Ch4,            0x03, reg::ChannelTemp + 3, false, false, VS::Count, 1, "实时温度"},
-    {"Command8",  code::Ch5,            0x03, reg::ChannelTemp + 4, false, false, VS::Count, 1, "实时温度"},
-    {"Command9",  code::Ch6,            0x03, reg::ChannelTemp + 5, false, false, VS::Count, 1, "实时温度"},
-    {"Command12", code::Ch7,            0x03, reg::ChannelTemp + 6, false, false, VS::Count, 1, "实时温度"},
-    {"Command13", code::Ch8,            0x03, reg::ChannelTemp + 7, false, false, VS::Count, 1, "实时温度"},
-    {"Command14", code::Ch9,            0x03, reg::ChannelTemp + 8, false, false, VS::Count, 1, "实时温度"},
-    {"Command45", code::AllChannels,    0x03, reg::ChannelTemp,     false, false, VS::Count, reg::ChannelCount, "实时温度"},
-    {"Command37", code::DeviceTemp,     0x03, reg::DeviceTemp,      false, false, VS::Count, 1, "设备温度"},
-    {"Command29", code::HardwareId,     0x03, reg::HardwareId,      false, false, VS::Count, 1, "ID"},
-    {"Command20", code::StationAddress, 0x03, reg::StationAddress,  false, false, VS::Count, 1, "站地址设置"},
-    {"Command21", code::Write,          0x06, reg::StationAddress,  false, false, VS::StationAddress, 0, "站地址设置"},
-    {"Command7",  code::BaudRate,       0x03, reg::BaudRate,        false, false, VS::Count, 1, "波特率"},
-    {"Command6",  code::Write,          0x06, reg::BaudRate,        false, false, VS::ListIndex, 0, "波特率"},
-    {"Command65", code::StopBits,       0x03, reg::StopBits,        false, false, VS::Count, 1, "停止位"},
-    {"Command64", code::Write,          0x06, reg::StopBits,        false, false, VS::ListIndex, 0, "停止位"},
-    {"Command55", code::Parity,         0x03, reg::Parity,          false, false, VS::Count, 1, "校验"},
-    {"Command60", code::Write,          0x06, reg::Parity,          false, false, VS::ListIndex, 0, "校验"},
-    {"Command30", code::InputType,      0x03, reg::InputType,       true,  false, VS::Count, 1, "输入类型"},
-    {"Command31", code::Write,          0x06, reg::InputType,       true,  false, VS::InputTypeIndex, 0, "输入类型"},
-    {"Command11", code::Offset,         0x03, reg::Offset,          true,  false, VS::Count, 1, "偏移值"},
+    {"Command41", code::Ch1,            0x03, reg::ChannelTemp + 0, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command43", code::Ch2,            0x03, reg::ChannelTemp + 1, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command2",  code::Ch3,            0x03, reg::ChannelTemp + 2, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command3",  code::Ch4,            0x03, reg::ChannelTemp + 3, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command8",  code::Ch5,            0x03, reg::ChannelTemp + 4, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command9",  code::Ch6,            0x03, reg::ChannelTemp + 5, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command12", code::Ch7,            0x03, reg::ChannelTemp + 6, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command13", code::Ch8,            0x03, reg::ChannelTemp + 7, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command14", code::Ch9,            0x03, reg::ChannelTemp + 8, false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command45", code::AllChannels,    0x03, reg::ChannelTemp,     false, false, VS::Count, reg::ChannelCount, QT_TRANSLATE_NOOP("protocol", "实时温度")},
+    {"Command37", code::DeviceTemp,     0x03, reg::DeviceTemp,      false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "设备温度")},
+    {"Command29", code::HardwareId,     0x03, reg::HardwareId,      false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "ID")},
+    {"Command20", code::StationAddress, 0x03, reg::StationAddress,  false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "站地址设置")},
+    {"Command21", code::Write,          0x06, reg::StationAddress,  false, false, VS::StationAddress, 0, QT_TRANSLATE_NOOP("protocol", "站地址设置")},
+    {"Command7",  code::BaudRate,       0x03, reg::BaudRate,        false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "波特率")},
+    {"Command6",  code::Write,          0x06, reg::BaudRate,        false, false, VS::ListIndex, 0, QT_TRANSLATE_NOOP("protocol", "波特率")},
+    {"Command65", code::StopBits,       0x03, reg::StopBits,        false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "停止位")},
+    {"Command64", code::Write,          0x06, reg::StopBits,        false, false, VS::ListIndex, 0, QT_TRANSLATE_NOOP("protocol", "停止位")},
+    {"Command55", code::Parity,         0x03, reg::Parity,          false, false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "校验")},
+    {"Command60", code::Write,          0x06, reg::Parity,          false, false, VS::ListIndex, 0, QT_TRANSLATE_NOOP("protocol", "校验")},
+    {"Command30", code::InputType,      0x03, reg::InputType,       true,  false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "输入类型")},
+    {"Command31", code::Write,          0x06, reg::InputType,       true,  false, VS::InputTypeIndex, 0, QT_TRANSLATE_NOOP("protocol", "输入类型")},
+    {"Command11", code::Offset,         0x03, reg::Offset,          true,  false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "偏移值")},
     // Always a broadcast: the station box plays no part in this write, not even its validity.
-    {"Command10", code::Write,          0x06, reg::Offset,          true,  true,  VS::Tenths, 0, "偏移值"},
-    {"Command28", code::ErrorOutput,    0x03, reg::ErrorOutput,     true,  false, VS::Count, 1, "错误输出值"},
-    {"Command27", code::Write,          0x06, reg::ErrorOutput,     true,  false, VS::Tenths, 0, "错误输出值"},
-    {"Command38", code::Write,          0x06, reg::Restart,         false, false, VS::RestartValue, 0, "重启模块"},
+    {"Command10", code::Write,          0x06, reg::Offset,          true,  true,  VS::Tenths, 0, QT_TRANSLATE_NOOP("protocol", "偏移值")},
+    {"Command28", code::ErrorOutput,    0x03, reg::ErrorOutput,     true,  false, VS::Count, 1, QT_TRANSLATE_NOOP("protocol", "错误输出值")},
+    {"Command27", code::Write,          0x06, reg::ErrorOutput,     true,  false, VS::Tenths, 0, QT_TRANSLATE_NOOP("protocol", "错误输出值")},
+    {"Command38", code::Write,          0x06, reg::Restart,         false, false, VS::RestartValue, 0, QT_TRANSLATE_NOOP("protocol", "重启模块")},
 };
 // clang-format on
 
@@ -152,7 +152,8 @@ IntResult ParseStation(const std::string& text) {
     if (const auto n = detail::ParseInt32(detail::Trimmed(text))) {
         return {n, {}};
     }
-    return {std::nullopt, "站地址必须是整数 (模块地址 1~254, 0 为广播地址)"};
+    return {std::nullopt,
+            {QT_TRANSLATE_NOOP("protocol", "站地址必须是整数 (模块地址 1~254, 0 为广播地址)")}};
 }
 
 IntResult ParseStationAddress(const std::string& text) {
@@ -160,10 +161,10 @@ IntResult ParseStationAddress(const std::string& text) {
     if (n && *n >= 0 && *n <= 0xFFFF) {
         return {n, {}};
     }
-    return {std::nullopt, "新站地址必须是 0~65535 之间的整数"};
+    return {std::nullopt, {QT_TRANSLATE_NOOP("protocol", "新站地址必须是 0~65535 之间的整数")}};
 }
 
-IntResult ParseTenths(const std::string& text, const std::string& field) {
+IntResult ParseTenths(const std::string& text, const char* field) {
     if (const std::optional<double> value = ParseDecimal(detail::Trimmed(text))) {
         // Under the default rounding mode this takes halves to the even neighbour: 1.25 -> 12.
         const double tenths = std::nearbyint(*value * 10);
@@ -172,14 +173,15 @@ IntResult ParseTenths(const std::string& text, const std::string& field) {
         }
     }
     // The range the module keeps; what the frame can carry beyond it is still sent.
-    return {std::nullopt, field + "必须是 -12.8~12.7 之间的数字"};
+    return {std::nullopt,
+            {QT_TRANSLATE_NOOP("protocol", "%1必须是 -12.8~12.7 之间的数字"), field}};
 }
 
 RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in) {
     // Without a channel the register below the group would be written, on every module the
     // offset's broadcast reaches. A read changes nothing and keeps that register.
     if (entry.perChannel && entry.function == 0x06 && in.channel < 0) {
-        return {std::nullopt, "请先选择通道"};
+        return {std::nullopt, {QT_TRANSLATE_NOOP("protocol", "请先选择通道")}};
     }
     std::int32_t station = 0;
     if (!entry.broadcast) {
@@ -207,7 +209,7 @@ RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in) {
         case VS::InputTypeIndex: {
             // The window refuses a write without a selection before it gets here.
             if (!ValidListIndex(entry, in.listIndex)) {
-                return {std::nullopt, std::string("请先选择") + entry.field};
+                return {std::nullopt, {QT_TRANSLATE_NOOP("protocol", "请先选择%1"), entry.field}};
             }
             std::uint8_t byte = static_cast<std::uint8_t>(in.listIndex);
             if (entry.source == VS::InputTypeIndex) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "message.h"
 #include "registers.h"
 
 namespace kvt {
@@ -50,7 +51,7 @@ struct RequestButton {
     bool broadcast;         // always sent to station 0
     ValueSource source;
     std::uint16_t count;  // register count of a read
-    const char* field;    // caption of the button's group box, named in refusals
+    const char* field;    // caption of the button's group box, named in refusals (marked text)
 };
 
 // Every button that sends a request, in the order of the console's table.
@@ -71,26 +72,26 @@ struct Request {
     std::string text;  // hex text without CRC
 };
 
-// Either a request or the reason (for the technician, in Chinese) that none can be made.
+// Either a request or the reason (for the technician) that none can be made.
 struct RequestResult {
     std::optional<Request> request;
-    std::string error;
+    Message error;
 };
 
 // A write to one channel's register is refused ("请先选择通道") while no channel is chosen.
 RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in);
 
-// Parsers of the technician's texts; each gives the value or a Chinese message naming the field.
+// Parsers of the technician's texts; each gives the value or a message naming the field.
 struct IntResult {
     std::optional<std::int32_t> value;
-    std::string error;
+    Message error;
 };
 // Texts are trimmed of blanks first. Whole numbers are decimal digits with an optional sign.
 IntResult ParseStation(const std::string& text);         // whole number in 32-bit range
 IntResult ParseStationAddress(const std::string& text);  // whole number 0..65535
 // A decimal number ("1.25", "-12.8", "1e1"; never inf, nan or hex) read independently of the
-// process locale, times 10 rounded half to even, within -32768..32767. field names it in the
-// message, which gives the module's range -12.8~12.7.
-IntResult ParseTenths(const std::string& text, const std::string& field);
+// process locale, times 10 rounded half to even, within -32768..32767. field (a marked text)
+// names it in the message, which gives the module's range -12.8~12.7.
+IntResult ParseTenths(const std::string& text, const char* field);
 
 }  // namespace kvt

@@ -47,10 +47,14 @@ public:
                                            QSettings::IniFormat);
     }
 
+    // Creates the window; showing it loads it.
+    frmMain& create() {
+        window = std::make_unique<frmMain>(services_);
+        return *window;
+    }
     // Creates and shows the window, which loads it.
     frmMain& start() {
-        window = std::make_unique<frmMain>(services_);
-        window->show();
+        create().show();
         return *window;
     }
 

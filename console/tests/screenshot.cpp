@@ -1,26 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the console window after a "读取全部" against the simulated module, for the README.
 // Run through scripts/screenshot, which gives it an X display of its own.
+//   console_screenshot OUTPUT.png [--language en] [--fit WIDTHxHEIGHT]
+// --language shows the window in that UI language; --fit zooms it as the console does on a
+// screen whose free area (without taskbar) is that large.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 #include <cstdio>
+#include <cstring>
 
 #include "consolefixture.h"
 #include "fonts.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
+#include "translations.h"
+#include "zoom.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    QString output, language;
+    int zoom = 100;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) {
+            language = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fit") == 0 && i + 1 < argc) {
+            const QStringList size = QString::fromLocal8Bit(argv[++i]).split('x');
+            if (size.size() != 2) {
+                output.clear();
+                break;
+            }
+            zoom =
+                kvt::FittingZoom(kvt::frmMain::kFixedSize, QSize(size[0].toInt(), size[1].toInt()));
+        } else if (argv[i][0] != '-' && output.isEmpty()) {
+            output = QString::fromLocal8Bit(argv[i]);
+        } else {
+            output.clear();
+            break;
+        }
+    }
+    if (output.isEmpty()) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [--language en] [--fit WIDTHxHEIGHT]\n",
+                     argv[0]);
         return 2;
     }
+    QApplication app(argc, argv);
+    kvt::InstallTranslations(language);
     kvt::InstallFontSubstitutes();
     kvt::PortMapping mapping;
     kvt::SimProcess sim;
@@ -33,6 +62,7 @@ int main(int argc, char** argv) {
     kvt::QtSerialDriver driver;
     kvt::RecordingSink sink;
     kvt::frmMain window(kvt::EventLoopServices(driver, sink));
+    window.SetZoom(zoom);
     window.show();
 
     window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);
@@ -40,11 +70,14 @@ int main(int argc, char** argv) {
     window.findChild<QLineEdit*>("Slaveaddr")->setText("1");
     window.findChild<QComboBox*>("CHx")->setCurrentIndex(0);
     auto* monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
+    const int before = monitor->blockCount();
     window.findChild<QPushButton*>("Command45")->click();
-    if (!QTest::qWaitFor([&] { return monitor->toPlainText().contains("接收: "); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return monitor->blockCount() >= before + 2 + 2; }, 5000)) {
         std::fprintf(stderr, "no answer from the simulator\n");
         return 1;
     }
     QTest::qWait(200);
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    std::printf("zoom %d %%\n", zoom);
+    // What the X server shows: the window's own rendering at the zoom, not a re-rendering of it.
+    return window.screen()->grabWindow(window.winId()).save(output) ? 0 : 1;
 }

@@ -61,7 +61,7 @@ void CheckValueText(const FieldUpdate& update) {
         return;
     }
     if (IsTenthsField(update.target) || IsTemperatureField(update.target)) {
-        const IntResult tenths = ParseTenths(update.text, update.target);
+        const IntResult tenths = ParseTenths(update.text, update.target.c_str());
         FUZZ_REQUIRE(tenths.value);
         const auto value = static_cast<std::int16_t>(*tenths.value);
         FUZZ_REQUIRE(*tenths.value == value);

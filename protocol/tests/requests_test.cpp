@@ -33,7 +33,7 @@ std::string FrameOf(const ButtonCase& c) {
     }
     const RequestResult r = MakeRequest(*entry, c.in);
     if (!r.request) {
-        return "refused: " + r.error;
+        return "refused: " + r.error.str();
     }
     EXPECT_EQ(r.request->code, c.code) << c.button;
     return GetHEXString(BuildFrame(r.request->text).value());
@@ -138,7 +138,7 @@ TEST(Requests, TextsThatMakeNoRequestAreRefusedWithWhatToDo) {
     for (const Refusal& c : cases) {
         const RequestResult r = MakeRequest(*FindButton(c.button), c.in);
         EXPECT_FALSE(r.request) << c.button;
-        EXPECT_EQ(r.error, c.message) << c.button;
+        EXPECT_EQ(r.error.str(), c.message) << c.button;
     }
 }
 
@@ -160,7 +160,7 @@ TEST(ParseTenths, RefusesWhatIsNotAnInRangeNumber) {
                              "-nan", "0x10", "1 2", "3276.8", "-3276.9", "1e400"}) {
         const IntResult r = ParseTenths(text, "错误输出值");
         EXPECT_FALSE(r.value) << '"' << text << '"';
-        EXPECT_EQ(r.error.rfind("错误输出值", 0), 0u) << r.error;
+        EXPECT_EQ(r.error.str().rfind("错误输出值", 0), 0u) << r.error.str();
     }
 }
 

@@ -1,0 +1,758 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>KVT7418调试软件</source>
+        <translation>KVT7418 Console</translation>
+    </message>
+    <message>
+        <source>通迅口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>不支持43000</source>
+        <translation>43000 not supported</translation>
+    </message>
+    <message>
+        <source>不支持1.5位</source>
+        <translation>1.5 not supported</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>请先关闭串口</source>
+        <translation>Close the port first</translation>
+    </message>
+    <message>
+        <source>通道选择</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>蓝色项都需要先选定通道</source>
+        <translation>The items in blue need a channel selected first</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>需要配置的设备的站地址,0为广播地址</source>
+        <translation>Station address of the module to set up; 0 is broadcast</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>PC端不支持43000 56000</source>
+        <translation>The PC side does not support 43000 or 56000</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>The PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>设置值不应当在测量范围内的值</source>
+        <translation>Choose a value outside the measuring range</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Live temperature</translation>
+    </message>
+    <message>
+        <source>CH1读取</source>
+        <translation>CH1</translation>
+    </message>
+    <message>
+        <source>CH2读取</source>
+        <translation>CH2</translation>
+    </message>
+    <message>
+        <source>CH3读取</source>
+        <translation>CH3</translation>
+    </message>
+    <message>
+        <source>CH4读取</source>
+        <translation>CH4</translation>
+    </message>
+    <message>
+        <source>CH5读取</source>
+        <translation>CH5</translation>
+    </message>
+    <message>
+        <source>CH6读取</source>
+        <translation>CH6</translation>
+    </message>
+    <message>
+        <source>CH7读取</source>
+        <translation>CH7</translation>
+    </message>
+    <message>
+        <source>CH8读取</source>
+        <translation>CH8</translation>
+    </message>
+    <message>
+        <source>CH9读取</source>
+        <translation>CH9</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Get all</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>硬件随机编号</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Device temp.</translation>
+    </message>
+    <message>
+        <source>热电偶的冷端温度</source>
+        <translation>Cold-junction temperature of the thermocouples</translation>
+    </message>
+    <message>
+        <source>CLR</source>
+        <translation>CLR</translation>
+    </message>
+    <message>
+        <source>偏移值总是发往广播地址 0: 线路上的每个模块都会写入</source>
+        <translation>The offset always goes to broadcast address 0: every module on the line writes it</translation>
+    </message>
+</context>
+<context>
+    <name>frmSplash</name>
+    <message>
+        <source>版权信息</source>
+        <translation>Copyright</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::CommandLine</name>
+    <message>
+        <source>KVT7418 温度变送模块调试软件</source>
+        <translation>KVT7418 temperature transmitter console</translation>
+    </message>
+    <message>
+        <source>设置保存在用户的配置文件中 (Linux: ~/.config/kvt7418-console.conf):
+  [Config] Language=zh_CN 或 en: 界面语言, 下次启动时生效
+  [Config] Zoom=百分比: 窗口缩放; 未设置时窗口放不下屏幕则自动缩小
+  [Ports] COMn=设备路径: 串口号与设备的对应</source>
+        <translation>Settings are kept in the user&apos;s settings file (Linux: ~/.config/kvt7418-console.conf):
+  [Config] Language=zh_CN or en: the UI&apos;s language, from the next start
+  [Config] Zoom=percent: the window&apos;s zoom; when unset, a window too large for the screen shrinks to fit
+  [Ports] COMn=device path: which device a port number is</translation>
+    </message>
+    <message>
+        <source>显示本帮助后退出</source>
+        <translation>Shows this help and exits</translation>
+    </message>
+    <message>
+        <source>显示版本后退出</source>
+        <translation>Shows the version and exits</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::DetectReport</name>
+    <message>
+        <source>开始检测: COM-%1, 波特率 = %2</source>
+        <translation>Search: COM-%1, baud rate = %2</translation>
+    </message>
+    <message>
+        <source>完成检测: COM-%1, 波特率 = %2, %3</source>
+        <translation>Searched: COM-%1, baud rate = %2, %3</translation>
+    </message>
+    <message>
+        <source>通讯正常</source>
+        <translation>answered</translation>
+    </message>
+    <message>
+        <source>通讯超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>收到: </source>
+        <translation>Received: </translation>
+    </message>
+    <message>
+        <source>串口列表中没有COM%1, 请重新启动本软件后再选择该串口</source>
+        <translation>COM%1 is not in the port list; restart the console, then select that port</translation>
+    </message>
+    <message>
+        <source>检测完成!</source>
+        <translation>Search finished!</translation>
+    </message>
+    <message>
+        <source>找到的模块站地址: %1 (已填入地址)</source>
+        <translation>Station address of the module found: %1 (put into Station)</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::LiveViewLauncher</name>
+    <message>
+        <source>实时监视</source>
+        <translation>Live view</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::MonitorMenu</name>
+    <message>
+        <source>保存记录...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>显示时间</source>
+        <translation>Show time</translation>
+    </message>
+    <message>
+        <source>保存记录</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>记录无法保存到 %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::PortDriver</name>
+    <message>
+        <source>%1
+端口地址无效: %2</source>
+        <translation>%1
+Invalid port address: %2</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 网关</source>
+        <translation>Modbus TCP gateway</translation>
+    </message>
+    <message>
+        <source>串口服务器 (TCP 透传)</source>
+        <translation>Serial device server (raw TCP)</translation>
+    </message>
+    <message>
+        <source>制造商: %1</source>
+        <translation>Manufacturer: %1</translation>
+    </message>
+    <message>
+        <source>序列号: %1</source>
+        <translation>Serial number: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::WindowMenu</name>
+    <message>
+        <source>界面语言将在下次启动本软件时改变。</source>
+        <translation>The console will be in English from its next start.</translation>
+    </message>
+    <message>
+        <source>语言 (Language)</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>自动 (适合屏幕)</source>
+        <translation>Automatic (fit the screen)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>缩放将在下次启动本软件时生效。</source>
+        <translation>The zoom takes effect at the console&apos;s next start.</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmMain</name>
+    <message>
+        <source>刷新串口</source>
+        <translation>Rescan ports</translation>
+    </message>
+    <message>
+        <source>正在自动查找模块</source>
+        <translation>A search for the module is running</translation>
+    </message>
+    <message>
+        <source>请先关闭串口</source>
+        <translation>Close the port first</translation>
+    </message>
+    <message>
+        <source>未发送: 已有 %1 个请求在等待发送</source>
+        <translation>Not sent: %1 requests are already waiting</translation>
+    </message>
+    <message>
+        <source>未请求的数据 (已丢弃): </source>
+        <translation>Unrequested data (discarded): </translation>
+    </message>
+    <message>
+        <source>无应答: 模块在 %1 ms 内没有有效应答 (收到了数据, 但都不是有效应答)</source>
+        <translation>No answer: the module gave no valid answer within %1 ms (data came, but none of it a valid answer)</translation>
+    </message>
+    <message>
+        <source>接收失败 (CRC 校验错误): </source>
+        <translation>Receive failed (CRC error): </translation>
+    </message>
+    <message>
+        <source>站地址不符: 请求 %1, 应答 %2, 已丢弃</source>
+        <translation>Wrong station: request %1, answer %2, discarded</translation>
+    </message>
+    <message>
+        <source>功能码不符: 请求 %1, 应答 %2, 已丢弃</source>
+        <translation>Wrong function: request %1, answer %2, discarded</translation>
+    </message>
+    <message>
+        <source>长度不符: 应为 %1 字节, 收到 %2 字节, 已丢弃</source>
+        <translation>Wrong length: %1 bytes expected, %2 received, discarded</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmSplash</name>
+    <message>
+        <source>KVT7418 温度变送模块调试软件 Quorvane</source>
+        <translation>KVT7418 temperature transmitter console Quorvane</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::live::CsvRecorder</name>
+    <message>
+        <source>无法创建记录文件 %1: %2</source>
+        <translation>Cannot create the recording file %1: %2</translation>
+    </message>
+    <message>
+        <source>写入记录文件 %1 失败: %2。记录已停止。</source>
+        <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 已被删除或移走。记录已停止。</source>
+        <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::live::LiveChart</name>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::live::frmLive</name>
+    <message>
+        <source>尽快</source>
+        <translation>As fast as possible</translation>
+    </message>
+    <message>
+        <source>%1 毫秒</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 小时</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>选择串口</source>
+        <translation>Choose a port</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>实时监视</source>
+        <translation>Live view</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>两次读取之间的间隔；“尽快”：上一次读取一结束就开始下一次</source>
+        <translation>Time between two readings; “As fast as possible”: the next reading starts as soon as the last one ends</translation>
+    </message>
+    <message>
+        <source>读取冷端温度</source>
+        <translation>Read the cold junction</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow the latest</translation>
+    </message>
+    <message>
+        <source>显示全部</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>开始记录...</source>
+        <translation>Start recording...</translation>
+    </message>
+    <message>
+        <source>打开记录...</source>
+        <translation>Open recording...</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>错误次数</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>在图中显示或隐藏</source>
+        <translation>Show or hide in the chart</translation>
+    </message>
+    <message>
+        <source>实时监视正在使用串口</source>
+        <translation>The live view is using the port</translation>
+    </message>
+    <message>
+        <source>主窗口正在使用串口（例如正在自动查找），请稍后再试。</source>
+        <translation>The main window is using the port (a search, for example); try again later.</translation>
+    </message>
+    <message>
+        <source>主窗口的站号“%1”不是 1 到 %2 之间的整数。</source>
+        <translation>The main window's station “%1” is not a whole number from 1 to %2.</translation>
+    </message>
+    <message>
+        <source>无法打开串口 COM%1。</source>
+        <translation>Cannot open port COM%1.</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开，读取已停止。</source>
+        <translation>Port COM%1 is gone; reading stopped.</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>已过时：超过两个读取间隔没有新值（%1）</source>
+        <translation>Stale: no new value for more than two intervals (%1)</translation>
+    </message>
+    <message>
+        <source>文件 %1</source>
+        <translation>File %1</translation>
+    </message>
+    <message>
+        <source>周期 %1</source>
+        <translation>Cycles %1</translation>
+    </message>
+    <message>
+        <source>%1 bps</source>
+        <translation>%1 bps</translation>
+    </message>
+    <message>
+        <source>站号 %1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source>请求 %1</source>
+        <translation>Requests %1</translation>
+    </message>
+    <message>
+        <source>应答 %1</source>
+        <translation>Answers %1</translation>
+    </message>
+    <message>
+        <source>超时 %1</source>
+        <translation>Time-outs %1</translation>
+    </message>
+    <message>
+        <source>CRC错误 %1</source>
+        <translation>CRC errors %1</translation>
+    </message>
+    <message>
+        <source>异常 %1</source>
+        <translation>Exceptions %1</translation>
+    </message>
+    <message>
+        <source>不符 %1</source>
+        <translation>Mismatches %1</translation>
+    </message>
+    <message>
+        <source>往返 最小 %1 / 中位 %2 / P99 %3 毫秒</source>
+        <translation>Turnaround min %1 / median %2 / p99 %3 ms</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>记录到 %1（%2 行）</source>
+        <translation>Recording to %1 (%2 rows)</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1: %2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>文件 %1 中没有可显示的记录。</source>
+        <translation>The file %1 holds no rows to show.</translation>
+    </message>
+    <message>
+        <source>文件 %1 中有 %2 行不是记录，已跳过。</source>
+        <translation>%2 lines of the file %1 are not rows; skipped.</translation>
+    </message>
+</context>
+<context>
+    <name>protocol</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>slave device failure</translation>
+    </message>
+    <message>
+        <source>确认（请求已接受，处理需要较长时间）</source>
+        <translation>acknowledge (request accepted, it takes a while)</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>slave device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Live temperature</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Device temp.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>新站地址必须是 0~65535 之间的整数</source>
+        <translation>The new station address must be a whole number from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>请先选择%1</source>
+        <translation>Select the %1 first</translation>
+    </message>
+    <message>
+        <source>站地址必须是整数 (模块地址 1~254, 0 为广播地址)</source>
+        <translation>The station address must be a whole number (module addresses 1 to 254, 0 is broadcast)</translation>
+    </message>
+    <message>
+        <source>%1必须是 -12.8~12.7 之间的数字</source>
+        <translation>The %1 must be a number from -12.8 to 12.7</translation>
+    </message>
+    <message>
+        <source>请先选择通道</source>
+        <translation>Select the channel first</translation>
+    </message>
+</context>
+</TS>
