@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <cmath>
 
 namespace kvt {
 
@@ -83,12 +84,13 @@ ProfileRead ReadProfile(const QByteArray& text) {
         return fail(ProfileError::NotAProfile, {});
     }
     const QJsonValue version = root.value("version");
-    if (!version.isDouble() || version.toDouble() != static_cast<int>(version.toDouble()) ||
-        version.toDouble() < 1) {
+    // Compared as a double first: a huge number does not fit an int.
+    const double number = version.toDouble();
+    if (!version.isDouble() || !(number >= 1 && number <= 1e9) || number != std::floor(number)) {
         return fail(ProfileError::BadField, "version");
     }
-    if (version.toDouble() > Profile::kVersion) {
-        return fail(ProfileError::NewerVersion, std::to_string(version.toInt()));
+    if (number > Profile::kVersion) {
+        return fail(ProfileError::NewerVersion, std::to_string(static_cast<long long>(number)));
     }
     Profile profile;
     for (const char* field : {"readAt", "consoleVersion"}) {

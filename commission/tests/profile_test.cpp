@@ -97,6 +97,8 @@ TEST(ProfileFile, RefusesWhatItCannotFullyUnderstand) {
          "version"},
         {R"({"format": "kvt7418-profile", "version": 1.5, "settings": {}})", ProfileError::BadField,
          "version"},
+        {R"({"format": "kvt7418-profile", "version": 1e300, "settings": {}})",
+         ProfileError::BadField, "version"},
         {R"({"format": "kvt7418-profile", "version": 1})", ProfileError::BadField, "settings"},
         {R"({"format": "kvt7418-profile", "version": 1, "hardwareId": 70000, "settings": {}})",
          ProfileError::BadField, "hardwareId"},
