@@ -380,7 +380,7 @@ private:
             }
         });
         QObject::connect(&poller, &live::LivePoller::portLost, &loop, [&] {
-            exit = exitcode::Port;
+            exit = Failed("watch", JobStatus::PortLost);
             loop.quit();
         });
         poller.Start(Station(), static_cast<int>(a_.intervalS * 1000), true);

@@ -318,6 +318,21 @@ private slots:
         QTest::qWait(400);  // --restart-ms 200
     }
 
+    void watchEndsWithExit3WhenThePortGoesAway() {
+        SimProcess own;
+        QVERIFY(own.start({"--no-drift"}));
+        QProcess watch;
+        watch.start(QStringLiteral(KVT_CLI_PATH),
+                    {"--port", own.device(), "watch", "--interval", "0.1"});
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.bytesAvailable() > 0; }, 10000));
+        own.stop();
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(watch.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(watch.readAllStandardOutput()).endsWith("  port-lost\n"));
+        QCOMPARE(QString::fromUtf8(watch.readAllStandardError()),
+                 "kvt7418-cli: watch: the port went away\n");
+    }
+
     // A serial setting moves the module: its restart follows, and the module is looked for at
     // its new station; restore --serial brings it back.
     void serialSettingsRestartAndFollowTheModule() {
