@@ -17,10 +17,11 @@
 #include "global.h"
 #include "jobs.h"
 #include "moduleline.h"
+#include "poller.h"
+#include "portdriver.h"
 #include "profile.h"
-#include "qtserialdriver.h"
+#include "recording.h"
 #include "registers.h"
-#include "watchcsv.h"
 
 namespace kvt::cli {
 
@@ -76,28 +77,6 @@ QString StatusText(JobStatus s) {
             return "a value outside the module's range";
         case JobStatus::NotFound:
             return "the module did not answer at its new settings after the restart";
-    }
-    return {};
-}
-
-// The live view's status keys of an exchange.
-QString ExchangeKey(const ExchangeResult& r) {
-    switch (r.status) {
-        case ExchangeStatus::Ok:
-            return "ok";
-        case ExchangeStatus::Exception:
-            return QStringLiteral("exception %1").arg(r.exceptionCode);
-        case ExchangeStatus::Timeout:
-        case ExchangeStatus::Cancelled:
-            return "timeout";
-        case ExchangeStatus::CrcError:
-            return "crc-error";
-        case ExchangeStatus::Mismatch:
-            return "mismatch";
-        case ExchangeStatus::PortLost:
-            return "port-lost";
-        case ExchangeStatus::SendFailed:
-            return "send-failed";
     }
     return {};
 }
@@ -186,20 +165,24 @@ public:
 
 private:
     int Open() {
-        static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"),
+        static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
                                             QRegularExpression::CaseInsensitiveOption);
         const QString portText = QString::fromStdString(a_.port);
         const QRegularExpressionMatch m = com.match(portText);
-        PortMap map;
+        // A COM name follows the console's port map, entries for serial device servers
+        // included; a device path or a tcp:// address is the port itself.
         if (m.hasMatch()) {
             port_ = m.captured(1).toInt();
-            QSettings store(QSettings::NativeFormat, QSettings::UserScope, kConsoleProgram);
-            map = PortMap::LoadFrom(store);
+            driver_ = std::make_unique<PortDriver>(
+                [] {
+                    return std::make_unique<QSettings>(QSettings::NativeFormat,
+                                                       QSettings::UserScope, kConsoleProgram);
+                },
+                std::map<int, QString>{});
         } else {
             port_ = 1;
-            map = PortMap::Build({{1, portText}}, {});
+            driver_ = std::make_unique<PortDriver>(nullptr, std::map<int, QString>{{1, portText}});
         }
-        driver_ = std::make_unique<QtSerialDriver>(map);
         InitCommTables();
         int rc = driver_->sio_open(port_);
         if (rc == SIO_OK) {
@@ -210,6 +193,9 @@ private:
                               : rc == SIO_BUSY        ? "held by another program"
                               : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
                               : rc == SIO_UNSUPPORTED ? "the rate is not supported"
+                              : rc == SIO_REFUSED     ? "the server refused the connection"
+                              : rc == SIO_UNREACHABLE ? "the server cannot be reached"
+                              : rc == SIO_BADADDRESS  ? "not a valid server address"
                                                       : "it does not open";
             std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
             return exitcode::Port;
@@ -345,72 +331,60 @@ private:
         return exitcode::Ok;
     }
 
+    // The live view's cycles and its recording format.
     int Watch() {
-        std::unique_ptr<QFile> csv;
+        std::unique_ptr<live::CsvRecorder> csv;
         if (!a_.csv.empty()) {
-            csv = std::make_unique<QFile>(QString::fromStdString(a_.csv));
-            if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                csv->write(WatchCsvHeader()) < 0 || !csv->flush()) {
+            QString ignored;  // the recorder's words are the window's; the command line's follow
+            csv = live::CsvRecorder::Create(QString::fromStdString(a_.csv), ignored);
+            if (!csv) {
                 std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
                 return exitcode::Usage;
             }
         }
-        Timer* tick = line_->timers().create(nullptr);
-        std::unique_ptr<Timer> owner(tick);
-        tick->setPrecise(true);
-        tick->setInterval(static_cast<int>(a_.intervalS * 1000));
+        live::LivePoller poller(line_->engine(), line_->clock(), line_->timers(),
+                                [] { return QDateTime::currentDateTime(); });
         int samples = 0;
         int exit = exitcode::Ok;
         QEventLoop loop;
-        auto sample = [&] {
-            Readings readings;
-            const QDateTime time = QDateTime::currentDateTime();
-            ExchangeResult r = Exchange(reg::ChannelTemp, reg::ChannelCount);
-            if (r.ok()) {
-                for (int ch = 0; ch < reg::ChannelCount; ++ch) {
-                    readings[ch] = r.registers[ch];
-                }
-                const ExchangeResult cj = Exchange(reg::DeviceTemp, 1);
-                if (cj.ok()) {
-                    readings[reg::ChannelCount] = cj.registers[0];
-                } else {
-                    r = cj;
-                }
-            }
-            const QString status = ExchangeKey(r);
-            if (csv && (csv->write(WatchCsvRow(time, readings, status)) < 0 || !csv->flush())) {
+        QObject::connect(&poller, &live::LivePoller::cycleDone, &loop, [&](const live::Cycle& c) {
+            const QString status = live::RecordedStatus(c);
+            if (csv && !csv->Write(c)) {
                 std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
                 exit = exitcode::Usage;
+                poller.Stop();
                 loop.quit();
                 return;
             }
             if (a_.json) {
                 QJsonArray values;
-                for (const auto& v : readings) {
-                    values.append(v ? TemperatureJson(*v) : QJsonValue());
+                for (const live::Cell& cell : c.cells) {
+                    values.append(cell.state == live::CellState::Value ? QJsonValue(cell.celsius)
+                                                                       : QJsonValue());
                 }
-                PrintJson({{"time", time.toString(Qt::ISODateWithMs)},
-                           {"channels", values},
-                           {"status", status}});
+                PrintJson(
+                    {{"time", live::IsoTime(c.time)}, {"channels", values}, {"status", status}});
             } else {
-                QString line = time.toString(Qt::ISODateWithMs);
-                for (const auto& v : readings) {
-                    line += "  " + (v ? Temperature(*v) : QStringLiteral("-"));
+                QString text = live::IsoTime(c.time);
+                for (const live::Cell& cell : c.cells) {
+                    text += "  " + (cell.state == live::CellState::Value
+                                        ? QString::number(cell.celsius, 'f', 1)
+                                    : cell.state == live::CellState::Fault ? QStringLiteral("fault")
+                                                                           : QStringLiteral("-"));
                 }
-                Print(line + "  " + status + "\n");
+                Print(text + "  " + status + "\n");
             }
-            if (r.status == ExchangeStatus::PortLost) {
-                exit = exitcode::Port;
-                loop.quit();
-            } else if (a_.count > 0 && ++samples >= a_.count) {
+            if (a_.count > 0 && ++samples >= a_.count) {
+                poller.Stop();
                 loop.quit();
             }
-        };
-        QObject::connect(tick, &Timer::timeout, &loop, sample);
-        tick->start();
-        QMetaObject::invokeMethod(&loop, sample, Qt::QueuedConnection);
+        });
+        QObject::connect(&poller, &live::LivePoller::portLost, &loop, [&] {
+            exit = Failed("watch", JobStatus::PortLost);
+            loop.quit();
+        });
+        poller.Start(Station(), static_cast<int>(a_.intervalS * 1000), true);
         loop.exec();
-        tick->stop();
         return exit;
     }
 
@@ -543,7 +517,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int port_ = 1;
-    std::unique_ptr<QtSerialDriver> driver_;
+    std::unique_ptr<PortDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
 };
 

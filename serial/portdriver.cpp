@@ -29,7 +29,15 @@ int ConnectTimeoutMs(QSettings& settings) {
                : TcpDriver::kDefaultConnectTimeoutMs;
 }
 
-PortDriver::PortDriver(QObject* parent) : QObject(parent), serial_(PortMap()), tcp_() {
+PortDriver::PortDriver(QObject* parent) : PortDriver(&OpenConsoleSettings, {}, parent) {}
+
+PortDriver::PortDriver(std::function<std::unique_ptr<QSettings>()> openStore,
+                       std::map<int, QString> entries, QObject* parent)
+    : QObject(parent),
+      openStore_(std::move(openStore)),
+      entries_(std::move(entries)),
+      serial_(PortMap()),
+      tcp_() {
     Rescan();
 }
 
@@ -37,16 +45,21 @@ void PortDriver::Rescan() {
     // One enumeration gives the numbers and the descriptions. Without the system's devices
     // (Ports/SystemPorts false) there is none, as in PortMap::Load: entries show their paths only.
     adapters_.clear();
-    auto settings = OpenConsoleSettings();
-    map_ = PortMap::FromSettings(*settings, [this] {
-        QStringList devices;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            devices << info.systemLocation();
-            adapters_[Canonical(info.systemLocation())] = info;
-        }
-        return devices;
-    });
-    tcp_.SetConnectTimeout(ConnectTimeoutMs(*settings));
+    std::map<int, QString> devices = entries_;
+    if (openStore_) {
+        auto settings = openStore_();
+        const PortMap stored = PortMap::FromSettings(*settings, [this] {
+            QStringList found;
+            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+                found << info.systemLocation();
+                adapters_[Canonical(info.systemLocation())] = info;
+            }
+            return found;
+        });
+        devices.insert(stored.devices().begin(), stored.devices().end());  // entries_ win
+        tcp_.SetConnectTimeout(ConnectTimeoutMs(*settings));
+    }
+    map_ = PortMap::Build(devices, {});
 
     targets_.clear();
     std::map<int, QString> serialEntries;

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QSerialPortInfo>
 #include <QSettings>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "portcatalog.h"
@@ -24,8 +26,13 @@ int ConnectTimeoutMs(QSettings& settings);
 class PortDriver : public QObject, public SerialDriver, public PortCatalog {
     Q_OBJECT
 public:
-    // Reads the port map now.
+    // Reads the port map of the console's settings store now.
     explicit PortDriver(QObject* parent = nullptr);
+    // The same from the store `openStore` gives (none when it is empty: then only `entries`),
+    // with `entries` (number -> device path or server address) over the store's: the command
+    // line opens the console's store by its name, and a port given as a path or an address.
+    PortDriver(std::function<std::unique_ptr<QSettings>()> openStore,
+               std::map<int, QString> entries, QObject* parent = nullptr);
 
     void Rescan() override;
     QString Describe(int port) const override;
@@ -47,6 +54,8 @@ private:
     // The driver that holds the port, or would open it.
     SerialDriver& For(int port);
 
+    std::function<std::unique_ptr<QSettings>()> openStore_;
+    std::map<int, QString> entries_;
     QtSerialDriver serial_;
     TcpDriver tcp_;
     PortMap map_;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "simprocess.h"
+#include "tcpfront.h"
 
 using namespace kvt;
 
@@ -22,16 +23,20 @@ struct Outcome {
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
-Outcome Cli(const QStringList& args) {
+// Runs the program while this process's event loop runs on (a serial device server of the
+// test's own passes the bytes).
+Outcome Cli(const QStringList& args, const QString& configHome = QString()) {
     QProcess p;
     // No display, and no settings of the user.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    static const QTemporaryDir noSettings;
+    env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? noSettings.path() : configHome);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KVT_CLI_PATH), args);
-    if (!p.waitForFinished(60000)) {
+    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60000)) {
         p.kill();
         p.waitForFinished();
     }
@@ -48,6 +53,9 @@ private:
     SimProcess sim_;
     QString log_;
     QTemporaryDir dir_;
+
+    QString file2() const { return dir_.filePath("station2.json"); }
+    QString file9() const { return dir_.filePath("station9.json"); }
 
     QStringList on(const QStringList& args) const {
         return QStringList{"--port", sim_.device()} + args;
@@ -102,6 +110,11 @@ private slots:
                                           << "bad value for ch1.offset: '13' (takes -12.8~12.7)";
         QTest::newRow("set twice")
             << QStringList{"--port", "x", "set", "stop=1", "stop=2"} << "stop given twice";
+        QTest::newRow("timeout not a number")
+            << QStringList{"--port", "x", "--timeout", "soon", "read"}
+            << "bad value for --timeout: 'soon'";
+        QTest::newRow("watch interval 0") << QStringList{"--port", "x", "watch", "--interval", "0"}
+                                          << "bad value for --interval: '0'";
         QTest::newRow("scan range")
             << QStringList{"--port", "x", "scan", "--from", "9", "--to", "3"}
             << "--from is above --to";
@@ -168,11 +181,13 @@ private slots:
     }
 
     void saveSetCompareRestore() {
-        const QString file = dir_.filePath("station2.json");
+        const QString file = file2();
         const Outcome save = Cli(on({"--station", "2", "save", file}));
         QCOMPARE(save.exit, 0);
         QCOMPARE(save.out,
                  QStringLiteral("saved station 2 (ID %1) to %2\n").arg(ids()[2]).arg(file));
+        const QJsonObject saved = Cli(on({"--station", "9", "--json", "save", file9()})).json();
+        QCOMPARE(saved, (QJsonObject{{"file", file9()}, {"station", 9}, {"id", ids()[9]}}));
 
         // Without --yes and without a terminal the offset question is answered no.
         const Outcome refused = Cli(on({"--station", "2", "set", "ch4.offset=-0.5"}));
@@ -181,6 +196,12 @@ private slots:
             Cli(on({"--station", "2", "--yes", "set", "ch3.type=S", "ch4.offset=-0.5"}));
         QCOMPARE(set.exit, 0);
         QCOMPARE(set.out, QStringLiteral("written: ch3.type ch4.offset\n"));
+        const QJsonObject setJson =
+            Cli(on({"--station", "9", "--json", "set", "ch9.error=-1.5"})).json();
+        QCOMPARE(setJson["result"].toString(), "ok");
+        QCOMPARE(setJson["written"].toArray(), QJsonArray{"ch9.error"});
+        QCOMPARE(Cli(on({"--station", "9", "read", "ch9.error"})).out,
+                 QStringLiteral("ch9.error  -1.5\n"));
 
         const Outcome differ = Cli(on({"--station", "2", "compare", file}));
         QCOMPARE(differ.exit, 1);
@@ -228,6 +249,58 @@ private slots:
             "20\\.8,31\\.4,23\\.7,19\\.3,27\\.9,21\\.6,25\\.0,fault CH2\\r$"));
         QVERIFY2(row.match(QString::fromUtf8(rows[1])).hasMatch(), rows[1].constData());
         QVERIFY(row.match(QString::fromUtf8(rows[2])).hasMatch());
+
+        const Outcome json =
+            Cli(on({"--station", "9", "--json", "watch", "--interval", "0.1", "--count", "2"}));
+        QCOMPARE(json.exit, 0);
+        const QStringList lines = json.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            const QJsonObject sample = QJsonDocument::fromJson(line.toUtf8()).object();
+            QCOMPARE(sample["status"].toString(), "fault CH2");
+            const QJsonArray values = sample["channels"].toArray();
+            QCOMPARE(values.size(), 10);  // CH1..CH9, the cold junction
+            QCOMPARE(values[0].toDouble(), 24.5);
+            QVERIFY(values[1].isNull());
+            QCOMPARE(values[9].toDouble(), 25.0);
+        }
+        // A station that does not answer: rows with the status and no readings.
+        const Outcome silent =
+            Cli(on({"--station", "5", "watch", "--interval", "0.1", "--count", "1"}));
+        QCOMPARE(silent.exit, 0);
+        QVERIFY2(silent.out.endsWith("  -  -  -  -  -  -  -  -  -  -  timeout\n"),
+                 qPrintable(silent.out));
+    }
+
+    // A COM name goes through the console's port map, whatever the entry names: a device or a
+    // serial device server. A path or an address given as the port is the port itself.
+    void portsOfTheConsolesMapAndServers() {
+        TcpFront server;
+        QVERIFY(server.start(sim_.device(), TcpFront::Mode::Raw));
+        QTemporaryDir config;
+        QFile store(config.filePath("kvt7418-console.conf"));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write(QStringLiteral("[Ports]\nSystemPorts=false\nCOM3=%1\nCOM7=%2\n")
+                        .arg(sim_.device(), server.url())
+                        .toUtf8());
+        store.close();
+        const QString id = QStringLiteral("id  %1\n").arg(ids()[9]);
+        for (const QString& port : {QStringLiteral("COM3"), QStringLiteral("com7")}) {
+            const Outcome o = Cli({"--port", port, "--station", "9", "read", "id"}, config.path());
+            QCOMPARE(o.exit, 0);
+            QCOMPARE(o.out, id);
+        }
+        const Outcome direct = Cli({"--port", server.url(), "--station", "9", "read", "id"});
+        QCOMPARE(direct.exit, 0);
+        QCOMPARE(direct.out, id);
+
+        const Outcome unmapped = Cli({"--port", "COM4", "read"}, config.path());
+        QCOMPARE(unmapped.exit, 3);
+        QCOMPARE(unmapped.err, QStringLiteral("kvt7418-cli: cannot open COM4: no such device\n"));
+        const Outcome refused = Cli({"--port", "tcp://127.0.0.1:1", "read"});
+        QCOMPARE(refused.exit, 3);
+        QCOMPARE(refused.err, QStringLiteral("kvt7418-cli: cannot open tcp://127.0.0.1:1: the "
+                                             "server refused the connection\n"));
     }
 
     void portErrorsAndRestart() {
@@ -239,6 +312,47 @@ private slots:
         QCOMPARE(restart.out, QStringLiteral("restarting station 9\n"));
         QVERIFY(QTest::qWaitFor(
             [this] { return (log_ += sim_.log()).contains("station 9: restarting"); }, 5000));
+        const Outcome json = Cli(on({"--station", "2", "--yes", "--json", "restart"}));
+        QCOMPARE(json.exit, 0);
+        QCOMPARE(json.json(), (QJsonObject{{"restarted", true}, {"station", 2}}));
+        QTest::qWait(400);  // --restart-ms 200
+    }
+
+    void watchEndsWithExit3WhenThePortGoesAway() {
+        SimProcess own;
+        QVERIFY(own.start({"--no-drift"}));
+        QProcess watch;
+        watch.start(QStringLiteral(KVT_CLI_PATH),
+                    {"--port", own.device(), "watch", "--interval", "0.1"});
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.bytesAvailable() > 0; }, 10000));
+        own.stop();
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(watch.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(watch.readAllStandardOutput()).endsWith("  port-lost\n"));
+        QCOMPARE(QString::fromUtf8(watch.readAllStandardError()),
+                 "kvt7418-cli: watch: the port went away\n");
+    }
+
+    // A serial setting moves the module: its restart follows, and the module is looked for at
+    // its new station; restore --serial brings it back.
+    void serialSettingsRestartAndFollowTheModule() {
+        const int id = ids()[2];
+        const Outcome moved = Cli(on({"--station", "2", "--yes", "set", "station=12"}));
+        QCOMPARE(moved.exit, 0);
+        QCOMPARE(moved.out,
+                 QStringLiteral("written: station\nrestarted; answers at station 12, 9600 baud\n"));
+        QCOMPARE(Cli(on({"--station", "12", "read", "id"})).out,
+                 QStringLiteral("id  %1\n").arg(id));
+        QCOMPARE(Cli(on({"--station", "2", "read", "id"})).exit, 4);
+
+        const Outcome back =
+            Cli(on({"--station", "12", "--yes", "--json", "restore", "--serial", file2()}));
+        QCOMPARE(back.exit, 0);
+        QCOMPARE(back.json()["result"].toString(), "ok");
+        QCOMPARE(back.json()["restarted"].toBool(), true);
+        QCOMPARE(back.json()["station"].toInt(), 2);
+        QCOMPARE(back.json()["written"].toArray().size(), 31);
+        QCOMPARE(Cli(on({"--station", "2", "read", "id"})).out, QStringLiteral("id  %1\n").arg(id));
     }
 };
 
