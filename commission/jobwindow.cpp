@@ -137,8 +137,7 @@ void JobWindow::Ended() {
     // A cancelled exchange's late answer must not reach the main window: the line goes back
     // once the engine's quiet time is over.
     if (line_->engine().Busy()) {
-        connect(&line_->engine(), &LineEngine::Quiet, this, &JobWindow::GiveLineBack,
-                Qt::QueuedConnection);
+        connect(&line_->engine(), &LineEngine::Quiet, this, &JobWindow::GiveLineBack);
     } else {
         GiveLineBack();
     }
