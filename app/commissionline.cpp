@@ -9,8 +9,7 @@ namespace kvt {
 
 namespace {
 
-template <typename Window>
-void ShowWindow(Window& w) {
+void ShowWindow(QWidget& w) {
     w.show();
     w.raise();
     w.activateWindow();
