@@ -26,6 +26,9 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
         dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
     };
     live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices);
+    CommissionServices commissionServices = DialogCommissionServices();
+    commissionServices.warn = liveServices.warn;
+    commission_ = std::make_unique<CommissionLauncher>(*window_, commissionServices);
     window_->SetZoom(
         StartZoom(*OpenConsoleSettings(), QGuiApplication::primaryScreen(), frmMain::kFixedSize));
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the executable runs it: the serial driver, the console window with its live
-// view and the splash that hands over to it. Lives between the application object and its event
-// loop.
+// view and commissioning windows, the splash that hands over to it. Lives between the application
+// object and its event loop.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "commissionline.h"
 #include "frmmain.h"
 #include "liveline.h"
 #include "messagesink.h"
@@ -27,8 +28,9 @@ private:
     PortDriver driver_;
     DialogSink dialogs_;
     std::unique_ptr<frmMain> window_;
-    // After the window: the live view goes first and gives its line back.
+    // After the window: the other windows go first and give their line back.
     std::unique_ptr<LiveViewLauncher> live_;
+    std::unique_ptr<CommissionLauncher> commission_;
 };
 
 }  // namespace kvt

@@ -7,14 +7,6 @@
 
 namespace kvt {
 
-std::optional<live::LineSource::Lease> MainWindowLine::Borrow(const QString& why) {
-    const std::optional<frmMain::LineLease> lease = window_.LendLine(why);
-    if (!lease) {
-        return std::nullopt;
-    }
-    return Lease{lease->driver, lease->port, lease->baud, lease->station};
-}
-
 LiveViewLauncher::LiveViewLauncher(frmMain& window, const live::LiveServices& services)
     : window_(window), line_(window), services_(services) {
     services_.line = &line_;

@@ -7,19 +7,9 @@
 
 #include "frmlive.h"
 #include "frmmain.h"
+#include "mainwindowline.h"
 
 namespace kvt {
-
-class MainWindowLine : public live::LineSource {
-public:
-    explicit MainWindowLine(frmMain& window) : window_(window) {}
-    bool PortOpen() const override { return window_.PortOpen(); }
-    std::optional<Lease> Borrow(const QString& why) override;
-    void GiveBack(bool portLost) override { window_.ReturnLine(portLost); }
-
-private:
-    frmMain& window_;
-};
 
 // Adds the "实时监视" button (Ctrl+L) to the console window; the live view is made at its first
 // press and closes with the console window.

@@ -21,6 +21,7 @@
 #include "ccomm.h"
 #include "clock.h"
 #include "cycle.h"
+#include "linesource.h"
 #include "sio.h"
 
 class QCheckBox;
@@ -38,23 +39,6 @@ namespace kvt::live {
 class CsvRecorder;
 class LiveChart;
 class LivePoller;
-
-// The main window's line, as far as this window needs it.
-class LineSource {
-public:
-    struct Lease {
-        SerialDriver* driver = nullptr;
-        int port = 0;
-        int baud = 0;
-        QString station;  // the station box's text
-    };
-    virtual ~LineSource() = default;
-    virtual bool PortOpen() const = 0;
-    // Null when the line cannot be lent now (closed, lent, a search running). `why` is the
-    // tooltip of the main window's disabled buttons.
-    virtual std::optional<Lease> Borrow(const QString& why) = 0;
-    virtual void GiveBack(bool portLost) = 0;
-};
 
 // What the port dialog asks for when the main window's port is closed.
 struct LineChoice {

@@ -175,6 +175,12 @@ void cComm::HoldLine(bool held) {
     if (n == SIO_LOST && portOpen_) {
         CloseComm();
         emit OnPortLost(portNo_);
+        return;
+    }
+    // A borrower may have followed a module to other serial settings (a restore): the line
+    // comes back as this object opened it.
+    if (portOpen_) {
+        driver_.sio_ioctl(portNo_, baudCode_, parityCode_ | DataBitsCode | stopBitsCode_);
     }
 }
 

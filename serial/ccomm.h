@@ -78,7 +78,8 @@ public:
 
     // While held, the poll reads nothing: another reader owns the port's input. Letting go
     // reads and drops whatever that reader left behind, so none of its traffic reaches this
-    // object's replies; a loss found then is raised as OnPortLost.
+    // object's replies; a loss found then is raised as OnPortLost. It also sets the port back
+    // to this object's rate, parity and stop bits.
     void HoldLine(bool held);
     bool LineHeld() const { return held_; }
 

@@ -209,6 +209,17 @@
     </message>
 </context>
 <context>
+    <name>kvt::CommissionLauncher</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>站地址扫描</source>
+        <translation>Station scan</translation>
+    </message>
+</context>
+<context>
     <name>kvt::DetectReport</name>
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>
@@ -241,6 +252,73 @@
     <message>
         <source>找到的模块站地址: %1 (已填入地址)</source>
         <translation>Station address of the module found: %1 (put into Station)</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::JobWindow</name>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>模块无应答</source>
+        <translation>The module did not answer</translation>
+    </message>
+    <message>
+        <source>应答无效 (校验错误、其他站或长度不对)</source>
+        <translation>Invalid answer (CRC error, another station or wrong length)</translation>
+    </message>
+    <message>
+        <source>模块拒绝了请求 (异常应答)</source>
+        <translation>The module refused the request (exception answer)</translation>
+    </message>
+    <message>
+        <source>读回的值与写入的不同</source>
+        <translation>The value read back differs from the value written</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>The port was lost</translation>
+    </message>
+    <message>
+        <source>请求发送失败</source>
+        <translation>The request could not be sent</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>未确认, 没有发送任何内容</source>
+        <translation>Not confirmed; nothing was sent</translation>
+    </message>
+    <message>
+        <source>有超出模块范围的值, 没有发送任何内容</source>
+        <translation>A value is outside the module's range; nothing was sent</translation>
+    </message>
+    <message>
+        <source>重启后在新设置下找不到模块</source>
+        <translation>After the restart the module did not answer at its new settings</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>串口未打开或正被使用 (自动查找、其他窗口)。请先在主窗口打开串口。</source>
+        <translation>The port is closed or in use (search, another window). Open the port in the main window first.</translation>
+    </message>
+    <message>
+        <source>主窗口的地址必须是模块的站地址 1~254</source>
+        <translation>Station in the main window must be the module's station 1..254</translation>
     </message>
 </context>
 <context>
@@ -378,6 +456,264 @@ Invalid port address: %2</translation>
     <message>
         <source>长度不符: 应为 %1 字节, 收到 %2 字节, 已丢弃</source>
         <translation>Wrong length: %1 bytes expected, %2 received, discarded</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmProfile</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>当前模块 (主窗口地址中的站)</source>
+        <translation>This module (the station in the main window's Station box)</translation>
+    </message>
+    <message>
+        <source>保存到文件...</source>
+        <translation>Save to file...</translation>
+    </message>
+    <message>
+        <source>与文件比较...</source>
+        <translation>Compare with file...</translation>
+    </message>
+    <message>
+        <source>从文件恢复...</source>
+        <translation>Restore from file...</translation>
+    </message>
+    <message>
+        <source>也恢复站地址、波特率、停止位和校验 (之后模块重启)</source>
+        <translation>Also restore station, baud rate, stop bits and parity (the module restarts)</translation>
+    </message>
+    <message>
+        <source>克隆</source>
+        <translation>Clone</translation>
+    </message>
+    <message>
+        <source>选择配置文件...</source>
+        <translation>Choose profile...</translation>
+    </message>
+    <message>
+        <source>调试报告...</source>
+        <translation>Report...</translation>
+    </message>
+    <message>
+        <source>克隆到当前模块</source>
+        <translation>Clone to this module</translation>
+    </message>
+    <message>
+        <source>下一个站地址:</source>
+        <translation>Next station:</translation>
+    </message>
+    <message>
+        <source>配置文件: %1; 报告: %2</source>
+        <translation>Profile: %1; report: %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>请先选择克隆用的配置文件</source>
+        <translation>Choose the profile to clone first</translation>
+    </message>
+    <message>
+        <source>无法读取 %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>不是 JSON 文件 (%1)</source>
+        <translation>not a JSON file (%1)</translation>
+    </message>
+    <message>
+        <source>不是 KVT7418 配置文件</source>
+        <translation>not a KVT7418 profile</translation>
+    </message>
+    <message>
+        <source>由更新的版本写入 (格式版本 %1)</source>
+        <translation>written by a newer version (format version %1)</translation>
+    </message>
+    <message>
+        <source>字段 %1 的类型不对</source>
+        <translation>field %1 has the wrong type</translation>
+    </message>
+    <message>
+        <source>未知的设置 %1</source>
+        <translation>unknown setting %1</translation>
+    </message>
+    <message>
+        <source>设置 %1 的值无效</source>
+        <translation>setting %1 has an invalid value</translation>
+    </message>
+    <message>
+        <source>设置 %1 的值超出模块范围</source>
+        <translation>setting %1 is outside the module's range</translation>
+    </message>
+    <message>
+        <source>偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?</source>
+        <translation>Offsets are always written to station 00 (broadcast): every module on the line receives them. Go on?</translation>
+    </message>
+    <message>
+        <source>写入串口设置后模块将重启, 然后按新设置查找它。继续吗?</source>
+        <translation>After the serial settings are written the module restarts and is then looked for at its new settings. Go on?</translation>
+    </message>
+    <message>
+        <source>已写入并确认: %1
+</source>
+        <translation>Written and confirmed: %1
+</translation>
+    </message>
+    <message>
+        <source>已发送但未确认: %1
+</source>
+        <translation>Sent but not confirmed: %1
+</translation>
+    </message>
+    <message>
+        <source>未写入: %1
+</source>
+        <translation>Not written: %1
+</translation>
+    </message>
+    <message>
+        <source>超出范围: %1
+</source>
+        <translation>Out of range: %1
+</translation>
+    </message>
+    <message>
+        <source>模块已重启, 在站地址 %1 应答。
+</source>
+        <translation>The module restarted and answers at station %1.
+</translation>
+    </message>
+    <message>
+        <source>保存配置文件</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>配置文件窗口正在使用串口</source>
+        <translation>The profile window is using the port</translation>
+    </message>
+    <message>
+        <source>读取 %1 时: %2</source>
+        <translation>Reading %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存站 %1 (ID %2) 的 %3 个设置到 %4</source>
+        <translation>Saved the %3 settings of station %1 (ID %2) to %4</translation>
+    </message>
+    <message>
+        <source>选择要比较的配置文件</source>
+        <translation>Choose the profile to compare with</translation>
+    </message>
+    <message>
+        <source>模块与配置文件一致</source>
+        <translation>The module matches the profile</translation>
+    </message>
+    <message>
+        <source>%1 个设置不同 (设置: 文件 / 模块):
+</source>
+        <translation>%1 settings differ (setting: file / module):
+</translation>
+    </message>
+    <message>
+        <source>选择要恢复的配置文件</source>
+        <translation>Choose the profile to restore</translation>
+    </message>
+    <message>
+        <source>选择克隆用的配置文件</source>
+        <translation>Choose the profile to clone</translation>
+    </message>
+    <message>
+        <source>调试报告 (CSV)</source>
+        <translation>Commissioning report (CSV)</translation>
+    </message>
+    <message>
+        <source>读回一致。
+</source>
+        <translation>Read back: matches.
+</translation>
+    </message>
+    <message>
+        <source>读回: %1; 不同: %2
+</source>
+        <translation>Read back: %1; differing: %2
+</translation>
+    </message>
+    <message>
+        <source>无法写入报告 %1</source>
+        <translation>Cannot write the report %1</translation>
+    </message>
+    <message>
+        <source>下一个站地址: %1</source>
+        <translation>Next station: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmScan</name>
+    <message>
+        <source>站地址扫描</source>
+        <translation>Station scan</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要几十毫秒。</source>
+        <translation>How long each station is waited for beyond the request's and answer's transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer.</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>双击把站地址填入主窗口的地址</source>
+        <translation>Double-click to put the station into the main window's Station box</translation>
+    </message>
+    <message>
+        <source>从站</source>
+        <translation>From station</translation>
+    </message>
+    <message>
+        <source>到站</source>
+        <translation>To station</translation>
+    </message>
+    <message>
+        <source>超时余量</source>
+        <translation>Time-out margin</translation>
+    </message>
+    <message>
+        <source>起始站地址不能大于结束站地址</source>
+        <translation>The first station cannot be above the last</translation>
+    </message>
+    <message>
+        <source>正在扫描...</source>
+        <translation>Scanning...</translation>
+    </message>
+    <message>
+        <source>站地址扫描窗口正在使用串口</source>
+        <translation>The station scan is using the port</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>找到 %1 个模块; 无应答 %2, 噪声 %3, 其他站的应答 %4</source>
+        <translation>%1 modules found; no answer %2, noise %3, answers of other stations %4</translation>
     </message>
 </context>
 <context>
@@ -553,7 +889,7 @@ Invalid port address: %2</translation>
     </message>
     <message>
         <source>主窗口的站号“%1”不是 1 到 %2 之间的整数。</source>
-        <translation>The main window's station “%1” is not a whole number from 1 to %2.</translation>
+        <translation>The main window&apos;s station “%1” is not a whole number from 1 to %2.</translation>
     </message>
     <message>
         <source>无法打开串口 COM%1。</source>

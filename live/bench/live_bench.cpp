@@ -37,7 +37,6 @@ namespace {
 using live::Cycle;
 using live::frmLive;
 using live::LineChoice;
-using live::LineSource;
 using live::LiveServices;
 
 double Median(std::vector<double> values) {

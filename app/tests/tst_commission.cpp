@@ -1,0 +1,440 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commissioning windows reached from the console window, against simulated modules sharing
+// one port of the fake driver in virtual time: the station scan (modules listed as found, noise
+// and other stations only counted, a double-click into 地址, cancel), and the profile window
+// (save then compare, restore with its questions, a restore cut half way, a value out of range,
+// clone with the stepping station and the report). The console's line is lent and comes back.
+#include <QCheckBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "commissionline.h"
+#include "consolefixture.h"
+#include "module.h"
+#include "requests.h"
+
+namespace kvt {
+
+namespace {
+
+// Modules on one port: each answers what is addressed to it (station 0 included, as the module
+// does), their answers run together when several answer. Some stations answer with noise or
+// with another station's frame.
+class Bus {
+public:
+    Bus(FakeDriver& driver, VirtualTime& time, int port)
+        : driver_(driver), time_(time), port_(port) {
+        driver_.setWriteHandler([this](int p, const Bytes& frame) { Answer(p, frame); });
+    }
+    ~Bus() { driver_.setWriteHandler({}); }
+
+    sim::Module& add(int station, int id, std::int16_t ch1Offset = 0) {
+        sim::ModuleSettings settings;
+        settings.drift = false;
+        settings.station = static_cast<std::uint16_t>(station);
+        settings.hardwareId = static_cast<std::uint16_t>(id);
+        settings.channels[0].offset = ch1Offset;
+        modules_.push_back(std::make_unique<sim::Module>(settings));
+        return *modules_.back();
+    }
+    void remove(const sim::Module& m) {
+        modules_.erase(std::find_if(modules_.begin(), modules_.end(),
+                                    [&](const auto& p) { return p.get() == &m; }));
+    }
+    std::set<int> noisy;  // stations answered with bytes that fail the CRC
+    std::set<int> other;  // stations answered by the next station's frame
+    // Write requests answered before the modules fall silent; -1: no limit.
+    int answeredWrites = -1;
+
+    int frames() const { return frames_; }
+    int writes() const { return writes_; }
+
+private:
+    void Answer(int port, const Bytes& frame) {
+        if (port != port_ || frame.size() < 4) {
+            return;
+        }
+        ++frames_;
+        if (frame[1] == 0x06 && answeredWrites >= 0 && writes_ >= answeredWrites) {
+            return;
+        }
+        writes_ += frame[1] == 0x06;
+        if (noisy.count(frame[0])) {
+            driver_.deliver(port, {frame[0], 0x03, 0x02, 0x00, 0x05, 0x12, 0x34});
+            return;
+        }
+        if (other.count(frame[0])) {
+            const std::uint8_t next = frame[0] + 1;
+            driver_.deliver(port, *BuildFrame(QStringLiteral("%1 03 02 00 %1")
+                                                  .arg(next, 2, 16, QLatin1Char('0'))
+                                                  .toStdString()));
+            return;
+        }
+        Bytes answers;
+        std::vector<sim::Module*> restarting;
+        for (const auto& m : modules_) {
+            if (m->Addressed(frame[0])) {
+                const sim::Module::Answer a = m->Handle(frame, time_.elapsed() / 1000.0);
+                answers.insert(answers.end(), a.reply.begin(), a.reply.end());
+                if (a.restart) {
+                    restarting.push_back(m.get());
+                }
+            }
+        }
+        if (!answers.empty()) {
+            driver_.deliver(port, answers);
+        }
+        for (sim::Module* m : restarting) {
+            m->Restart();
+        }
+    }
+
+    FakeDriver& driver_;
+    VirtualTime& time_;
+    int port_;
+    std::vector<std::unique_ptr<sim::Module>> modules_;
+    int frames_ = 0;
+    int writes_ = 0;
+};
+
+// A register of a module, read as the module answers it.
+std::uint16_t Register(sim::Module& m, std::uint16_t reg) {
+    const Bytes request = *BuildFrame(QStringLiteral("%1 03 %2 %3 00 01")
+                                          .arg(m.station(), 2, 16, QLatin1Char('0'))
+                                          .arg(reg >> 8, 2, 16, QLatin1Char('0'))
+                                          .arg(reg & 0xFF, 2, 16, QLatin1Char('0'))
+                                          .toStdString());
+    const Bytes reply = m.Handle(request, 0).reply;
+    return static_cast<std::uint16_t>(reply[3] << 8 | reply[4]);
+}
+
+void Write(sim::Module& m, const char* frameWithoutCrc) {
+    m.Handle(*BuildFrame(frameWithoutCrc), 0);
+}
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+class CommissionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void scanListsTheModulesAsFoundAndFillsTheStation();
+    void scanCancels();
+    void saveCompareRestore();
+    void restoreCutHalfWayAndValuesOutOfRange();
+    void cloneStepsTheStationAndGrowsTheReport();
+
+private:
+    // Advances the virtual time in steps, running the event loop, until done() or maxMs.
+    bool runUntil(const std::function<bool()>& done, int maxMs = 30000);
+    bool finish(JobWindow& w) {
+        return runUntil([&] { return !w.Running(); });
+    }
+    void expectLent(bool lent, const QString& why);
+
+    std::unique_ptr<ConsoleFixture> c;
+    std::unique_ptr<Bus> bus;
+    std::unique_ptr<CommissionLauncher> launcher;
+    QTemporaryDir dir;
+    QString nextFile;       // what the next file dialog returns
+    QList<bool> answers;    // the answers to the next questions
+    QStringList questions;  // asked so far
+    QStringList warnings;   // shown so far
+};
+
+void CommissionTest::init() {
+    c = std::make_unique<ConsoleFixture>();
+    bus = std::make_unique<Bus>(c->driver, c->time, 1);
+    c->startOpen({1});
+    c->box("Slaveaddr")->setText("1");
+    CommissionServices services;
+    services.clock = &c->time;
+    services.timers = &c->time;
+    const auto file = [this](QWidget*, const QString&) { return nextFile; };
+    services.chooseSaveFile = file;
+    services.chooseOpenFile = file;
+    services.chooseReportFile = file;
+    services.ask = [this](QWidget*, const QString&, const QString& text) {
+        questions << text;
+        return !answers.isEmpty() && answers.takeFirst();
+    };
+    services.warn = [this](QWidget*, const QString&, const QString& text) { warnings << text; };
+    launcher = std::make_unique<CommissionLauncher>(*c->window, services);
+    questions.clear();
+    warnings.clear();
+    answers.clear();
+}
+
+void CommissionTest::cleanup() {
+    launcher.reset();
+    bus.reset();
+    c.reset();
+}
+
+bool CommissionTest::runUntil(const std::function<bool()>& done, int maxMs) {
+    for (int t = 0; t <= maxMs; t += 5) {
+        QCoreApplication::processEvents();
+        if (done()) {
+            return true;
+        }
+        c->time.advance(5);
+    }
+    return false;
+}
+
+void CommissionTest::expectLent(bool lent, const QString& why) {
+    QCOMPARE(c->window->LineLent(), lent);
+    for (const RequestButton& entry : RequestButtons()) {
+        QPushButton* button = c->get<QPushButton>(entry.button);
+        QCOMPARE(button->isEnabled(), !lent);
+        if (lent) {
+            QCOMPARE(button->toolTip(), why);
+        }
+    }
+}
+
+void CommissionTest::scanListsTheModulesAsFoundAndFillsTheStation() {
+    bus->add(1, 4369);
+    bus->add(5, 500);
+    bus->add(9, 900);
+    bus->noisy = {3};
+    bus->other = {7};
+
+    for (const auto& [name, caption, key] : {std::tuple{"cmdProfiles", "配置文件", Qt::Key_P},
+                                             std::tuple{"cmdScan", "站地址扫描", Qt::Key_B}}) {
+        QPushButton* tool = c->get<QPushButton>(name);
+        QCOMPARE(tool->text(), QString(caption));
+        QCOMPARE(tool->shortcut(), QKeySequence(Qt::CTRL | key));
+        QVERIFY(tool->geometry().left() >= 470 && tool->geometry().right() <= 560);
+    }
+    c->click("cmdScan");
+    frmScan& scan = launcher->Scan();
+    QVERIFY(scan.isVisible());
+    QCOMPARE(scan.findChild<QSpinBox*>("spnFrom")->value(), 1);
+    QCOMPARE(scan.findChild<QSpinBox*>("spnTo")->value(), 247);
+    scan.findChild<QSpinBox*>("spnTo")->setValue(12);
+
+    scan.findChild<QPushButton*>("cmdStartScan")->click();
+    expectLent(true, "站地址扫描窗口正在使用串口");
+    // Listed as found: the first module is there while the scan goes on.
+    QVERIFY(runUntil([&] { return scan.List()->rowCount() == 1; }));
+    QVERIFY(scan.Running());
+    QVERIFY(finish(scan));
+    QStringList rows;
+    for (int r = 0; r < scan.List()->rowCount(); ++r) {
+        rows << scan.List()->item(r, 0)->text() + "/" + scan.List()->item(r, 1)->text();
+    }
+    QCOMPARE(rows, (QStringList{"1/4369", "5/500", "9/900"}));
+    // Each of stations 3 and 7 is asked three times (two retries).
+    QCOMPARE(scan.SummaryText(), QString("找到 3 个模块; 无应答 7, 噪声 3, 其他站的应答 3"));
+    expectLent(false, {});
+    QVERIFY(warnings.isEmpty());
+
+    QVERIFY(QTest::qWaitForWindowExposed(&scan));
+    QTableWidget* list = scan.List();
+    const QRect cell = list->visualItemRect(list->item(1, 0));
+    // As a real double-click comes: QTest's double-click leaves out the press before it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(c->box("Slaveaddr")->text(), QString("5"));
+    // The console's own buttons work again.
+    c->click("Command29");  // ID
+    c->time.advance(1000);
+    QCOMPARE(c->box("random_ID")->text(), QString("500"));
+}
+
+void CommissionTest::scanCancels() {
+    bus->add(200, 1);
+    frmScan& scan = launcher->Scan();
+    scan.show();
+    scan.StartScan();
+    c->time.advance(1000);
+    QVERIFY(scan.Running());
+    auto* cancel = scan.findChild<QPushButton*>("cmdCancel");
+    QVERIFY(cancel->isEnabled());
+    const int sent = bus->frames();
+    cancel->click();
+    QCoreApplication::processEvents();
+    // Ended at once, without any time passing; the line goes back after the cancelled
+    // request's time-out.
+    QVERIFY(scan.SummaryText().startsWith("已取消; 找到 0 个模块; 无应答 "));
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(c->window->LineLent());
+    c->time.advance(200);
+    QCoreApplication::processEvents();
+    expectLent(false, {});
+    c->time.advance(2000);
+    QCOMPARE(bus->frames(), sent);
+    QCOMPARE(scan.List()->rowCount(), 0);
+}
+
+void CommissionTest::saveCompareRestore() {
+    sim::Module& module = bus->add(1, 4660);
+    sim::Module& neighbour = bus->add(5, 55, 10);  // CH1 offset 1.0
+    c->click("cmdProfiles");
+    frmProfile& profiles = launcher->Profiles();
+    QVERIFY(profiles.isVisible());
+
+    const QString saved = dir.filePath("module1.json");
+    nextFile = saved;
+    profiles.findChild<QPushButton*>("cmdSave")->click();
+    expectLent(true, "配置文件窗口正在使用串口");
+    QVERIFY(profiles.findChild<QProgressBar*>("prgJob")->maximum() > 0);
+    QVERIFY(finish(profiles));
+    expectLent(false, {});
+    QCOMPARE(profiles.ResultText(), "已保存站 1 (ID 4660) 的 31 个设置到 " + saved);
+    const QString file = ReadAll(saved);
+    QVERIFY(file.contains("\"hardwareId\": 4660"));
+    QVERIFY(file.contains("\"ch1.offset\": 0,"));
+
+    Write(module, "01 06 00 DD 00 10");  // CH2 input type K
+    Write(module, "00 06 02 FC 00 19");  // CH5 offset 2.5
+    Write(module, "01 06 05 E4 FF CE");  // CH9 error output -5.0
+    nextFile = saved;
+    profiles.CompareWithFile();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.ResultText(), QString("3 个设置不同 (设置: 文件 / 模块):\n"
+                                            "ch2.type: PT100 / K\n"
+                                            "ch5.offset: 0 / 2.5\n"
+                                            "ch9.error: 0 / -5\n"));
+
+    // Asked about the broadcast first; no: nothing is sent.
+    const int writes = bus->writes();
+    answers = {false};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QCOMPARE(questions,
+             QStringList{"偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?"});
+    QVERIFY(profiles.ResultText().startsWith("未确认, 没有发送任何内容\n"));
+    QCOMPARE(bus->writes(), writes);
+    expectLent(false, {});
+
+    questions.clear();
+    answers = {true};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(profiles.ResultText().startsWith("完成\n已写入并确认: ch1.type ch1.offset ch1.error "));
+    QCOMPARE(bus->writes(), writes + 27);
+    profiles.CompareWithFile();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.ResultText(), QString("模块与配置文件一致"));
+    // The offsets reached the other module on the line too, as the question said.
+    QCOMPARE(Register(neighbour, reg::Offset), 0);
+
+    // The serial settings: asked about the restart too, then the module is found at station 7.
+    QString moved = file;
+    moved.replace("\"station\": 1,", "\"station\": 7,");
+    QVERIFY(moved != file);
+    nextFile = dir.filePath("moved.json");
+    QFile out(nextFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(moved.toUtf8());
+    out.close();
+    profiles.findChild<QCheckBox*>("chkSerial")->setChecked(true);
+    questions.clear();
+    answers = {true, true};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QCOMPARE(questions,
+             (QStringList{"偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?",
+                          "写入串口设置后模块将重启, 然后按新设置查找它。继续吗?"}));
+    QVERIFY(profiles.ResultText().endsWith("模块已重启, 在站地址 7 应答。\n"));
+    QCOMPARE(module.station(), 7);
+    QCOMPARE(c->box("Slaveaddr")->text(), QString("7"));
+    expectLent(false, {});
+    QVERIFY(warnings.isEmpty());
+}
+
+void CommissionTest::restoreCutHalfWayAndValuesOutOfRange() {
+    bus->add(1, 1);
+    frmProfile& profiles = launcher->Profiles();
+    profiles.show();
+    nextFile = dir.filePath("p.json");
+    profiles.Save();
+    QVERIFY(finish(profiles));
+
+    // The fifth write (CH2 offset) gets no answer.
+    bus->answeredWrites = 4;
+    answers = {true};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.ResultText(),
+             QString("模块无应答\n"
+                     "已写入并确认: ch1.type ch1.offset ch1.error ch2.type\n"
+                     "已发送但未确认: ch2.offset\n"
+                     "未写入: ch2.error ch3.type ch3.offset ch3.error ch4.type ch4.offset "
+                     "ch4.error ch5.type ch5.offset ch5.error ch6.type ch6.offset ch6.error "
+                     "ch7.type ch7.offset ch7.error ch8.type ch8.offset ch8.error ch9.type "
+                     "ch9.offset ch9.error\n"));
+    QVERIFY(runUntil([&] { return !c->window->LineLent(); }, 200));
+
+    // A value the module does not take: refused at reading the file, the line never lent.
+    nextFile = dir.filePath("bad.json");
+    QFile bad(nextFile);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch1.offset": 13.0}})");
+    bad.close();
+    const int frames = bus->frames();
+    questions.clear();
+    profiles.Restore();
+    QCOMPARE(warnings, QStringList{nextFile + ": 设置 ch1.offset 的值超出模块范围"});
+    QVERIFY(questions.isEmpty());
+    QVERIFY(!profiles.Running());
+    QCOMPARE(bus->frames(), frames);
+}
+
+void CommissionTest::cloneStepsTheStationAndGrowsTheReport() {
+    sim::Module* first = &bus->add(1, 101);
+    frmProfile& profiles = launcher->Profiles();
+    profiles.show();
+    nextFile = dir.filePath("master.json");
+    profiles.Save();
+    QVERIFY(finish(profiles));
+    profiles.ChooseCloneProfile();
+    const QString report = dir.filePath("report.csv");
+    nextFile = report;
+    profiles.ChooseReport();
+    profiles.findChild<QSpinBox*>("spnNextStation")->setValue(5);
+
+    answers = {true, true};
+    profiles.CloneNext();
+    QVERIFY(finish(profiles));
+    QCOMPARE(first->station(), 5);
+    QCOMPARE(profiles.NextStation(), 6);
+    QVERIFY(profiles.ResultText().endsWith("读回一致。\n下一个站地址: 6"));
+
+    // The next module comes at station 1 as well; the questions are not asked again.
+    bus->remove(*first);
+    sim::Module& second = bus->add(1, 102);
+    profiles.CloneNext();
+    QVERIFY(finish(profiles));
+    QCOMPARE(second.station(), 6);
+    QCOMPARE(profiles.NextStation(), 7);
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(c->box("Slaveaddr")->text(), QString("1"));
+
+    const QStringList lines = ReadAll(report).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString("time,station,id,result,differences"));
+    QVERIFY(lines[1].endsWith(",5,101,ok,"));
+    QVERIFY(lines[2].endsWith(",6,102,ok,"));
+}
+
+}  // namespace kvt
+
+QTEST_MAIN(kvt::CommissionTest)
+#include "tst_commission.moc"

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// JobWindow: what the profile window and the station scan window share: borrowing the main
+// window's line for one job, a progress bar and a cancel button, and giving the line back
+// when the job ends.
+//
+// Architecture. The window borrows through a LineSource (app/ adapts the main window to it),
+// runs one Job (jobs.h) over a ModuleLine on the lent port and gives the line back at the
+// job's end (after the engine's quiet time, when it was cancelled), reporting a port loss. Clock,
+// timers, file dialogs and questions come in through CommissionServices, so tests run the windows
+// offscreen without a dialog.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "clock.h"
+#include "jobs.h"
+#include "linesource.h"
+#include "moduleline.h"
+
+class QProgressBar;
+class QPushButton;
+
+namespace kvt {
+
+struct CommissionServices {
+    TickClock* clock = nullptr;
+    TimerFactory* timers = nullptr;
+    LineSource* line = nullptr;
+    // Puts a station into the main window's station box ("地址").
+    std::function<void(const QString& station)> setStation;
+    // A file to write / to read; empty when the user cancelled.
+    std::function<QString(QWidget* parent, const QString& title)> chooseSaveFile;
+    std::function<QString(QWidget* parent, const QString& title)> chooseOpenFile;
+    // The commissioning report: a new file or one that grows (no question about replacing it).
+    std::function<QString(QWidget* parent, const QString& title)> chooseReportFile;
+    // A yes/no question; true for yes.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+};
+
+// The real file dialogs and message boxes, the system clock and event-loop timers; the line
+// and setStation still to be set.
+CommissionServices DialogCommissionServices();
+
+class JobWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit JobWindow(const CommissionServices& services, QWidget* parent = nullptr);
+    ~JobWindow() override;
+
+    // A job runs, or its line has not gone back yet.
+    bool Running() const { return line_ != nullptr; }
+    void CancelJob();
+
+protected:
+    // Borrows the line and makes the job on it; false (after a warning) when the line cannot be
+    // lent or, with needStation, the station box holds no station 1..254. The job's end calls
+    // `done` and then gives the line back.
+    using MakeJob = std::function<std::unique_ptr<Job>(ModuleLine& line, std::uint8_t station)>;
+    bool RunJob(const QString& why, const MakeJob& make, std::function<void(Job&)> done,
+                bool needStation = true);
+    // The progress bar and the cancel button, for the subclass's layout.
+    QProgressBar* Progress() const { return progress_; }
+    QPushButton* CancelButton() const { return cancel_; }
+    // Called when a job starts and ends, to enable the window's own buttons.
+    virtual void SetRunning(bool running) = 0;
+    void closeEvent(QCloseEvent* event) override;
+
+    CommissionServices services_;
+
+private:
+    void Ended();
+    void GiveLineBack();
+
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::unique_ptr<ModuleLine> line_;
+    std::unique_ptr<Job> job_;
+    std::function<void(Job&)> done_;
+};
+
+// A message naming what a job's status means, for the technician.
+QString JobStatusText(JobStatus status);
+
+}  // namespace kvt
