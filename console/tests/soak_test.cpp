@@ -416,7 +416,11 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     const Bytes request = GetByteArrForHexString(frame.toStdString(), " ").value_or(Bytes{});
     const Bytes bytes = GetByteArrForHexString(answer.text.toStdString(), " ").value_or(Bytes{});
     const QString kind = FaultKind(answer.note);
-    const bool spoilt = kind == "noise" || kind == "bad-crc" || kind == "wrong-station";
+    // Any module may answer a request to the broadcast station 0 (the offset write goes there),
+    // so an answer naming another station is spoilt only for a request to one station.
+    const bool broadcast = !request.empty() && request[0] == 0;
+    const bool spoilt =
+        kind == "noise" || kind == "bad-crc" || (kind == "wrong-station" && !broadcast);
     const bool read = request.size() == 8 && request[1] == 0x03;
     const int first = read ? request[2] << 8 | request[3] : 0;
     const int count = read ? request[4] << 8 | request[5] : 0;
@@ -449,9 +453,9 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         }
     }
     // A spoilt answer is refused, and the box says why.
-    const QString named = kind == "wrong-station" ? QStringLiteral("站地址不符")
-                          : spoilt ? QStringLiteral("接收失败 (CRC 校验错误)")
-                                   : QString();
+    const QString named = !spoilt                   ? QString()
+                          : kind == "wrong-station" ? QStringLiteral("站地址不符")
+                                                    : QStringLiteral("接收失败 (CRC 校验错误)");
     if (spoilt && accepted) {
         faults << QStringLiteral("took a %1 answer").arg(kind);
     }
