@@ -17,9 +17,12 @@
 #include "global.h"
 #include "jobs.h"
 #include "moduleline.h"
+#include "portdriver.h"
+#include "porttext.h"
 #include "profile.h"
 #include "qtserialdriver.h"
 #include "registers.h"
+#include "tcpdriver.h"
 #include "watchcsv.h"
 
 namespace kvt::cli {
@@ -190,27 +193,40 @@ private:
                                             QRegularExpression::CaseInsensitiveOption);
         const QString portText = QString::fromStdString(a_.port);
         const QRegularExpressionMatch m = com.match(portText);
-        PortMap map;
+        const PortTarget target = ParsePortText(a_.port);
         if (m.hasMatch()) {
+            // A COM number of the console's port map: a device or a serial device server.
             port_ = m.captured(1).toInt();
-            QSettings store(QSettings::NativeFormat, QSettings::UserScope, kConsoleProgram);
-            map = PortMap::LoadFrom(store);
+            driver_ = std::make_unique<PortDriver>([] {
+                return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                   kConsoleProgram);
+            });
+        } else if (target.tcp() || target.status != PortTextStatus::Ok) {
+            port_ = 1;
+            auto server = std::make_unique<TcpDriver>();
+            server->SetTargets({{port_, target}});
+            driver_ = std::move(server);
         } else {
             port_ = 1;
-            map = PortMap::Build({{1, portText}}, {});
+            driver_ = std::make_unique<QtSerialDriver>(PortMap::Build({{1, portText}}, {}));
         }
-        driver_ = std::make_unique<QtSerialDriver>(map);
         InitCommTables();
         int rc = driver_->sio_open(port_);
         if (rc == SIO_OK) {
             rc = driver_->sio_ioctl(port_, GetBaudCode(a_.baud), sio::BIT_8);
         }
         if (rc != SIO_OK) {
-            const char* why = rc == SIO_NODEVICE      ? "no such device"
-                              : rc == SIO_BUSY        ? "held by another program"
-                              : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
-                              : rc == SIO_UNSUPPORTED ? "the rate is not supported"
-                                                      : "it does not open";
+            const char* why =
+                rc == SIO_NODEVICE      ? "no such device"
+                : rc == SIO_BUSY        ? "held by another program"
+                : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
+                : rc == SIO_UNSUPPORTED ? "the rate is not supported"
+                : rc == SIO_REFUSED     ? "the serial device server refused the connection"
+                : rc == SIO_UNREACHABLE ? "the serial device server cannot be reached (unknown "
+                                          "host, no route or no answer in time)"
+                : rc == SIO_BADADDRESS  ? "not a server address (tcp://HOST:PORT or "
+                                          "modbus-tcp://HOST:PORT)"
+                                        : "it does not open";
             std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
             return exitcode::Port;
         }
@@ -543,7 +559,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int port_ = 1;
-    std::unique_ptr<QtSerialDriver> driver_;
+    std::unique_ptr<SerialDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
 };
 

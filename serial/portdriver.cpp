@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "settings.h"
-
 namespace kvt {
 
 namespace {
@@ -29,7 +27,8 @@ int ConnectTimeoutMs(QSettings& settings) {
                : TcpDriver::kDefaultConnectTimeoutMs;
 }
 
-PortDriver::PortDriver(QObject* parent) : QObject(parent), serial_(PortMap()), tcp_() {
+PortDriver::PortDriver(OpenSettings openSettings, QObject* parent)
+    : QObject(parent), openSettings_(std::move(openSettings)), serial_(PortMap()), tcp_() {
     Rescan();
 }
 
@@ -37,7 +36,7 @@ void PortDriver::Rescan() {
     // One enumeration gives the numbers and the descriptions. Without the system's devices
     // (Ports/SystemPorts false) there is none, as in PortMap::Load: entries show their paths only.
     adapters_.clear();
-    auto settings = OpenConsoleSettings();
+    auto settings = openSettings_();
     map_ = PortMap::FromSettings(*settings, [this] {
         QStringList devices;
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {

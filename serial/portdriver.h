@@ -7,12 +7,15 @@
 #include <QObject>
 #include <QSerialPortInfo>
 #include <QSettings>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "portcatalog.h"
 #include "portmap.h"
 #include "qtserialdriver.h"
+#include "settings.h"
 #include "tcpdriver.h"
 
 namespace kvt {
@@ -24,8 +27,10 @@ int ConnectTimeoutMs(QSettings& settings);
 class PortDriver : public QObject, public SerialDriver, public PortCatalog {
     Q_OBJECT
 public:
-    // Reads the port map now.
-    explicit PortDriver(QObject* parent = nullptr);
+    using OpenSettings = std::function<std::unique_ptr<QSettings>()>;
+    // Reads the port map of the store `openSettings` opens (the program's own, by default) now
+    // and at each Rescan.
+    explicit PortDriver(OpenSettings openSettings = OpenConsoleSettings, QObject* parent = nullptr);
 
     void Rescan() override;
     QString Describe(int port) const override;
@@ -47,6 +52,7 @@ private:
     // The driver that holds the port, or would open it.
     SerialDriver& For(int port);
 
+    OpenSettings openSettings_;
     QtSerialDriver serial_;
     TcpDriver tcp_;
     PortMap map_;

@@ -6,10 +6,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "simprocess.h"
+#include "tcpfront.h"
 
 using namespace kvt;
 
@@ -22,16 +24,20 @@ struct Outcome {
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
-Outcome Cli(const QStringList& args) {
+// Runs the program with no display; with the settings under configHome when given. The test's
+// own serial device servers answer through the event loop meanwhile.
+Outcome Cli(const QStringList& args, const QString& configHome = {}) {
     QProcess p;
-    // No display, and no settings of the user.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    if (!configHome.isEmpty()) {
+        env.insert("XDG_CONFIG_HOME", configHome);
+    }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KVT_CLI_PATH), args);
-    if (!p.waitForFinished(60000)) {
+    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60000)) {
         p.kill();
         p.waitForFinished();
     }
@@ -228,6 +234,47 @@ private slots:
             "20\\.8,31\\.4,23\\.7,19\\.3,27\\.9,21\\.6,25\\.0,fault CH2\\r$"));
         QVERIFY2(row.match(QString::fromUtf8(rows[1])).hasMatch(), rows[1].constData());
         QVERIFY(row.match(QString::fromUtf8(rows[2])).hasMatch());
+    }
+
+    // Through a serial device server in front of the simulator's line, named by its address or
+    // by a COM number of the console's port map; and one that refuses the connection.
+    void overSerialDeviceServers_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+        QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
+    }
+
+    void overSerialDeviceServers() {
+        QFETCH(int, mode);
+        TcpFront front;
+        QVERIFY(front.start(sim_.device(), TcpFront::Mode(mode)));
+        const Outcome direct = Cli({"--port", front.url(), "--station", "2", "read", "cj"});
+        QCOMPARE(direct.exit, 0);
+        QCOMPARE(direct.out, QStringLiteral("cj  25.0\n"));
+
+        QTemporaryDir config;
+        QFile file(config.filePath("kvt7418-console.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Ports]\nCOM5=" + front.url().toUtf8() + "\n");
+        file.close();
+        const Outcome mapped =
+            Cli({"--port", "COM5", "--station", "9", "--json", "read", "id"}, config.path());
+        QCOMPARE(mapped.exit, 0);
+        QCOMPARE(mapped.json()["id"].toInt(), ids()[9]);
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString refusing = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        const Outcome refused = Cli({"--port", refusing, "read"});
+        QCOMPARE(refused.exit, 3);
+        QCOMPARE(refused.err, "kvt7418-cli: cannot open " + refusing +
+                                  ": the serial device server refused the connection\n");
+        const Outcome malformed = Cli({"--port", "modbus-tcp://127.0.0.1", "read"});
+        QCOMPARE(malformed.exit, 3);
+        QCOMPARE(malformed.err,
+                 QStringLiteral("kvt7418-cli: cannot open modbus-tcp://127.0.0.1: not a server "
+                                "address (tcp://HOST:PORT or modbus-tcp://HOST:PORT)\n"));
     }
 
     void portErrorsAndRestart() {
