@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every window in English: each caption translated and fitting the place it is drawn in: the
-// console window's fixed places (with the live view's button the program adds), the live view's
-// layout at its first size, and the splash.
+// Every window in English: each caption translated and fitting the place it is drawn in (the
+// console window's fixed places with the live view's button the program adds, the live view's
+// layout at its first size, the splash), and what the console says as it works.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -78,6 +78,7 @@ private slots:
     void initTestCase() { QVERIFY(InstallTranslations(language::English)); }
     void consoleAndLiveView();
     void splash();
+    void consoleMessages();
 };
 
 void EnglishTest::consoleAndLiveView() {
@@ -116,6 +117,43 @@ void EnglishTest::splash() {
     QVERIFY(shown && shown->isVisible());
     const QStringList misfits = Misfits(*shown);
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
+}
+
+// The monitor box's lines and the message boxes of a short session: the port closed, an
+// exception answer, no answer, the port lost, an open that fails.
+void EnglishTest::consoleMessages() {
+    ConsoleFixture c;
+    c.driver.addPort(3);
+    c.start();
+    QVERIFY2(c.window->windowTitle().startsWith(QStringLiteral("KVT7418 Console HTTPS://")),
+             qPrintable(c.window->windowTitle()));
+    c.click(QStringLiteral("Command41"));
+    QCOMPARE(c.sink.boxes.size(), 1);
+    QCOMPARE(c.sink.boxes[0].title, QStringLiteral("Notice"));
+    QCOMPARE(c.sink.boxes[0].text, QStringLiteral("The port is not open!"));
+
+    c.list(QStringLiteral("Combt"))->setCurrentIndex(5);
+    c.click(QStringLiteral("cmdOpenPort"));
+    c.box(QStringLiteral("Slaveaddr"))->setText(QStringLiteral("1"));
+    c.answerBy({{Hex("01 03 00 28 00 01 04 02"), Hex("01 83 02 C0 F1")}});
+    c.click(QStringLiteral("Command41"));
+    c.time.advance(1000);
+    c.click(QStringLiteral("Command43"));
+    c.time.advance(2000);
+    c.answerBy({});
+    c.click(QStringLiteral("Command41"));
+    c.driver.losePort(3);
+    c.time.advance(1000);
+    c.driver.removePort(3);
+    c.click(QStringLiteral("cmdOpenPort"));
+    QCOMPARE(c.monitor(),
+             QStringList({"This program does not support 43000 baud",
+                          "Sent: ", "01 03 00 28 00 01 04 02", "Received: ", "01 83 02 C0 F1",
+                          "Exception answer: function 03, exception code 02 (illegal data address)",
+                          "Sent: ", "01 03 00 29 00 01 55 C2",
+                          "No answer: the module did not answer within 1016 ms",
+                          "Sent: ", "01 03 00 28 00 01 04 02", "Port COM3 disconnected",
+                          "Opening COM3 failed: the port's device does not exist", ""}));
 }
 
 }  // namespace kvt
