@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every window in English: each caption translated and fitting the place it is drawn in (the
 // console window's fixed places with the live view's button the program adds, the live view's
-// layout at its first size, the splash), and what the console says as it works.
+// layout at its first size, the splash), and what the console says as it works, a search too.
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -154,6 +155,21 @@ void EnglishTest::consoleMessages() {
                           "No answer: the module did not answer within 1016 ms",
                           "Sent: ", "01 03 00 28 00 01 04 02", "Port COM3 disconnected",
                           "Opening COM3 failed: the port's device does not exist", ""}));
+
+    // A search that finds nothing on another port.
+    c.driver.addPort(4);
+    c.window->findChild<QAction*>(QStringLiteral("actRescanPorts"))->trigger();
+    c.window->findChild<QAction*>(QStringLiteral("actAutoDetect"))->trigger();
+    c.time.advance(60000);
+    QVERIFY(!c.window->Detecting());
+    const QStringList search = c.monitor().mid(13);
+    QVERIFY2(search.first().startsWith(QStringLiteral("Search: COM-")), qPrintable(search.first()));
+    QCOMPARE(search.mid(search.size() - 2), QStringList({"Search finished!", ""}));
+    static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+    for (const QString& line : search) {
+        QVERIFY2(!line.contains(chinese), qPrintable(line));
+    }
+    QCOMPARE(c.sink.boxes.size(), 1);
 }
 
 }  // namespace kvt
