@@ -189,14 +189,17 @@ private:
             rc = driver_->sio_ioctl(port_, GetBaudCode(a_.baud), sio::BIT_8);
         }
         if (rc != SIO_OK) {
-            const char* why = rc == SIO_NODEVICE      ? "no such device"
-                              : rc == SIO_BUSY        ? "held by another program"
-                              : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
-                              : rc == SIO_UNSUPPORTED ? "the rate is not supported"
-                              : rc == SIO_REFUSED     ? "the server refused the connection"
-                              : rc == SIO_UNREACHABLE ? "the server cannot be reached"
-                              : rc == SIO_BADADDRESS  ? "not a valid server address"
-                                                      : "it does not open";
+            const char* why =
+                rc == SIO_NODEVICE      ? "no such device"
+                : rc == SIO_BUSY        ? "held by another program"
+                : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
+                : rc == SIO_UNSUPPORTED ? "the rate is not supported"
+                : rc == SIO_REFUSED     ? "the serial device server refused the connection"
+                : rc == SIO_UNREACHABLE ? "the serial device server cannot be reached (unknown "
+                                          "host, no route or no answer in time)"
+                : rc == SIO_BADADDRESS  ? "not a server address (tcp://HOST:PORT or "
+                                          "modbus-tcp://HOST:PORT)"
+                                        : "it does not open";
             std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
             return exitcode::Port;
         }

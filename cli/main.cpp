@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// kvt7418-cli: the module's commands for test benches and scripts. Qt Core and Serial Port
-// only, so it runs without a display.
+// kvt7418-cli: the module's commands for test benches and scripts. Qt Core, Serial Port and
+// Network only, so it runs without a display.
 #include <QCoreApplication>
 #include <cstdio>
 #include <string>

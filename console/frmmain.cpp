@@ -17,10 +17,10 @@
 #include "detectreport.h"
 #include "framecodec.h"
 #include "global.h"
-#include "registers.h"
-#include "portcatalog.h"
 #include "monitormenu.h"
+#include "portcatalog.h"
 #include "protocoltext.h"
+#include "registers.h"
 #include "ui_frmMain.h"
 #include "windowmenu.h"
 #include "zoom.h"
@@ -35,12 +35,13 @@ namespace kvt {
 namespace {
 
 const QString kVersion = QStringLiteral("V" KVT_VERSION);
-const QString kFirstMonitorLine = QStringLiteral("本软件不支持43000波特率");
-const QString kNotOpen = QStringLiteral("串口未打开!");
-const QString kSelectFirst = QStringLiteral("请先选择\r\n");
-const QString kNoPorts = QStringLiteral("未发现串口!");
-const QString kWarningTitle = QStringLiteral("警告");
-const QString kNoticeTitle = QStringLiteral("提示");
+// Translated where shown: the translators are installed after these are made.
+const char* const kFirstMonitorLine = QT_TRANSLATE_NOOP("kvt::frmMain", "本软件不支持43000波特率");
+const char* const kNotOpen = QT_TRANSLATE_NOOP("kvt::frmMain", "串口未打开!");
+const char* const kSelectFirst = QT_TRANSLATE_NOOP("kvt::frmMain", "请先选择\r\n");
+const char* const kNoPorts = QT_TRANSLATE_NOOP("kvt::frmMain", "未发现串口!");
+const char* const kWarningTitle = QT_TRANSLATE_NOOP("kvt::frmMain", "警告");
+const char* const kNoticeTitle = QT_TRANSLATE_NOOP("kvt::frmMain", "提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Beyond this the oldest lines go, so a console left polling for days stays responsive.
@@ -90,39 +91,39 @@ QString HexText(const Bytes& bytes) {
 
 QString OpenFailureReason(int result, int sioError, int baud) {
     if (result == 3) {
-        return QStringLiteral("串口不支持波特率 %1").arg(baud);
+        return frmMain::tr("串口不支持波特率 %1").arg(baud);
     }
     if (const QString server = ServerOpenFailureReason(sioError); !server.isEmpty()) {
         return server;
     }
     switch (sioError) {
         case SIO_BUSY:
-            return QStringLiteral("串口已被其他程序占用");
+            return frmMain::tr("串口已被其他程序占用");
         case SIO_DENIED:
 #ifdef Q_OS_LINUX
             // Serial devices belong to the dialout group on Debian and its kin.
-            return QStringLiteral("没有访问该串口的权限 (将用户加入 dialout 组后重新登录)");
+            return frmMain::tr("没有访问该串口的权限 (将用户加入 dialout 组后重新登录)");
 #else
-            return QStringLiteral("没有访问该串口的权限");
+            return frmMain::tr("没有访问该串口的权限");
 #endif
         case SIO_NODEVICE:
-            return QStringLiteral("串口设备不存在");
+            return frmMain::tr("串口设备不存在");
         case SIO_UNSUPPORTED:
-            return QStringLiteral("串口不支持所选的波特率、停止位或校验");
+            return frmMain::tr("串口不支持所选的波特率、停止位或校验");
         default:
-            return QStringLiteral("串口无法打开");
+            return frmMain::tr("串口无法打开");
     }
 }
 
 QString SendFailureReason(int sioError) {
     switch (sioError) {
         case SIO_TIMEOUT:
-            return QStringLiteral("写超时");
+            return frmMain::tr("写超时");
         case SIO_NOTOPEN:
         case SIO_LOST:
-            return QStringLiteral("串口已断开");
+            return frmMain::tr("串口已断开");
         default:
-            return QStringLiteral("写入失败");
+            return frmMain::tr("写入失败");
     }
 }
 
@@ -139,14 +140,13 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     setFixedSize(kFixedSize);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvt7418.png")));
     ui->txtMonitor->setMaximumBlockCount(kMonitorMaxLines);
-    ui->txtMonitor->setPlainText(kFirstMonitorLine + QLatin1Char('\n'));
+    ui->txtMonitor->setPlainText(tr(kFirstMonitorLine) + QLatin1Char('\n'));
     monitorMenu_ = new MonitorMenu(*ui->txtMonitor, *services_.messages);
     new WindowMenu(*this, services_.openSettings, *services_.messages);
 
     {
         auto settings = services_.openSettings();
-        setWindowTitle(QStringLiteral("KVT7418 调试软件 %1 %2")
-                           .arg(WebAddress(*settings).toUpper(), kVersion));
+        setWindowTitle(tr("KVT7418 调试软件 %1 %2").arg(WebAddress(*settings).toUpper(), kVersion));
         restartValue_ = RestartValue(*settings);
     }
 
@@ -176,7 +176,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
 
     // The search button itself stays hidden where the layout puts it; the port panel offers the
     // search by its context menu and by a shortcut. With the port open they say to close it.
-    searchAction_ = new QAction(QStringLiteral("自动查找"), this);
+    searchAction_ = new QAction(tr("自动查找"), this);
     searchAction_->setObjectName(QStringLiteral("actAutoDetect"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     searchAction_->setShortcutContext(Qt::WindowShortcut);
@@ -244,7 +244,8 @@ void frmMain::Load() {
     const std::int32_t count = oComm->GetComPortList(ports);
     auto settings = services_.openSettings();
     if (count <= 0) {
-        services_.messages->show(this, kWarningTitle, kNoPorts, MessageSink::Icon::Information);
+        services_.messages->show(this, tr(kWarningTitle), tr(kNoPorts),
+                                 MessageSink::Icon::Information);
     } else {
         ListPorts(ports, count);
         const int stored = ReadWholeNumber(*settings, setting::ComPort).value_or(0);
@@ -331,7 +332,7 @@ void frmMain::cmdOpenPort_Click() {
         oComm->OpenComm(port, baud, ui->StopBit->currentIndex(), ui->Parity->currentIndex());
     SetButtonState();
     if (result == 1 || result == 3) {
-        ShowMonitor(QStringLiteral("打开 %1 失败: %2")
+        ShowMonitor(tr("打开 %1 失败: %2")
                         .arg(portText, OpenFailureReason(result, oComm->LastOpenError(), baud)));
     }
     auto settings = services_.openSettings();
@@ -401,7 +402,8 @@ void frmMain::Request_Click(const RequestButton& entry) {
     const QString source = WriteSource(entry.button);
     if (QComboBox* list = List(source.toStdString())) {
         if (list->currentIndex() < 0) {
-            services_.messages->show(this, kNoticeTitle, kSelectFirst, MessageSink::Icon::None);
+            services_.messages->show(this, tr(kNoticeTitle), tr(kSelectFirst),
+                                     MessageSink::Icon::None);
             return;
         }
         in.listIndex = list->currentIndex();
@@ -411,7 +413,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
 
     const RequestResult made = MakeRequest(entry, in);
     if (!made.request) {
-        services_.messages->show(this, kNoticeTitle, ProtocolText(made.error),
+        services_.messages->show(this, tr(kNoticeTitle), ProtocolText(made.error),
                                  MessageSink::Icon::Information);
         return;
     }
@@ -435,16 +437,16 @@ void frmMain::SendCommand(const std::string& text) {
         return;
     }
     if (!oComm->PortOpen()) {
-        services_.messages->show(this, kNoticeTitle, kNotOpen, MessageSink::Icon::Information);
+        services_.messages->show(this, tr(kNoticeTitle), tr(kNotOpen),
+                                 MessageSink::Icon::Information);
         return;
     }
     DropUnrequested();
     const bool sent = oComm->SendData(*frame);
     if (AllowMonitor) {
-        ShowFrame(
-            sent ? QStringLiteral("发送: ")
-                 : QStringLiteral("发送失败 (%1): ").arg(SendFailureReason(oComm->LastSendError())),
-            *frame);
+        ShowFrame(sent ? tr("发送: ")
+                       : tr("发送失败 (%1): ").arg(SendFailureReason(oComm->LastSendError())),
+                  *frame);
     }
     if (!sent) {
         return;
@@ -482,7 +484,7 @@ Bytes frmMain::TakeBytes() {
     const std::int64_t dropped = oComm->DroppedBytes() - droppedSeen_;
     droppedSeen_ = oComm->DroppedBytes();
     if (dropped > 0 && AllowMonitor) {
-        ShowMonitor(QStringLiteral("接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)")
+        ShowMonitor(tr("接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)")
                         .arg(dropped)
                         .arg(cComm::kDataBufSize));
     }
@@ -516,7 +518,7 @@ void frmMain::NoAnswer() {
     ShowMonitor(
         rejectedBytes_
             ? tr("无应答: 模块在 %1 ms 内没有有效应答 (收到了数据, 但都不是有效应答)").arg(ms)
-            : QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(ms));
+            : tr("无应答: 模块在 %1 ms 内没有应答").arg(ms));
     EndExchange();
 }
 
@@ -532,7 +534,7 @@ void frmMain::oComm_OnComm() {
 
 void frmMain::oComm_OnPortLost(std::int32_t port) {
     ClearExchanges();
-    ShowMonitor(QStringLiteral("串口 COM%1 已断开").arg(port));
+    ShowMonitor(tr("串口 COM%1 已断开").arg(port));
     SetButtonState();
 }
 
@@ -583,9 +585,9 @@ void frmMain::ApplyReply(const Bytes& reply) {
         }
     }
     if (AllowMonitor) {
-        ShowFrame(QStringLiteral("接收: "), reply);
+        ShowFrame(tr("接收: "), reply);
         if (decoded.status == ReplyStatus::Exception) {
-            ShowMonitor(QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
+            ShowMonitor(tr("异常应答: 功能码 %1, 异常码 %2 (%3)")
                             .arg(HexText({decoded.function}), HexText({decoded.exceptionCode}),
                                  ProtocolText(ExceptionMeaning(decoded.exceptionCode))));
         }
@@ -602,7 +604,7 @@ void frmMain::RejectReply(ReplyCheck check, const Bytes& reply) {
     }
     // CRC-valid, so at least station, function and the two CRC bytes.
     const Bytes& request = *inFlight_;
-    ShowFrame(QStringLiteral("接收: "), reply);
+    ShowFrame(tr("接收: "), reply);
     switch (check) {
         case ReplyCheck::WrongStation:
             ShowMonitor(tr("站地址不符: 请求 %1, 应答 %2, 已丢弃")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmMain: the console window.
 //
 // Architecture. protocol/ builds every request text, judges every reply against its request and

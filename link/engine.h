@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LineEngine: the one owner of an open serial line for everything beyond the console window's
 // own buttons (live view, profiles, station scan, command line).
 //

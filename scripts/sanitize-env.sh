@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts/test --sanitize and scripts/fuzz, after `root` is set: the build directory
 # and CMake options of the Clang build with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the options under which any report fails the run that made it. Options already set in the

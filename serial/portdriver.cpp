@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "settings.h"
-
 namespace kvt {
 
 namespace {

@@ -15,6 +15,7 @@
 #include "portcatalog.h"
 #include "portmap.h"
 #include "qtserialdriver.h"
+#include "settings.h"
 #include "tcpdriver.h"
 
 namespace kvt {

@@ -17,8 +17,7 @@ public:
     // settings store, then (unless Ports/SystemPorts is false) the serial devices the system
     // lists. With SystemPorts false the system's devices are not even enumerated.
     static PortMap Load();
-    // The same from a given store, with the system's devices (the command line reads the
-    // console's store this way).
+    // The same from a given store, with the system's devices.
     static PortMap LoadFrom(QSettings& settings);
     // The same from a given store; listSystemDevices is called only when the store allows.
     static PortMap FromSettings(QSettings& settings,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the English translation does not cover the sources exactly: lupdate merges the
 # sources' texts into a copy of the .ts, and the copy must then hold no unfinished entry (a text
 # without English) and no vanished or obsolete one (English for a text the sources no longer

@@ -356,6 +356,45 @@
     </message>
 </context>
 <context>
+    <name>kvt::PortCatalog</name>
+    <message>
+        <source>串口服务器拒绝连接</source>
+        <translation>the serial device server refused the connection</translation>
+    </message>
+    <message>
+        <source>无法连接串口服务器 (主机名无法解析、主机不可达或连接超时)</source>
+        <translation>cannot reach the serial device server (unknown host name, host unreachable or connection timed out)</translation>
+    </message>
+    <message>
+        <source>串口服务器地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机:端口)</source>
+        <translation>not a valid server address (tcp://HOST:PORT or modbus-tcp://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>只支持 tcp:// 和 modbus-tcp://</source>
+        <translation>only tcp:// and modbus-tcp:// are supported</translation>
+    </message>
+    <message>
+        <source>缺少主机名或 IP 地址</source>
+        <translation>the host name or IP address is missing</translation>
+    </message>
+    <message>
+        <source>主机名或 IP 地址无效 (IPv6 地址写在方括号内)</source>
+        <translation>not a valid host name or IP address (an IPv6 address goes in brackets)</translation>
+    </message>
+    <message>
+        <source>缺少端口号</source>
+        <translation>the port number is missing</translation>
+    </message>
+    <message>
+        <source>端口号应为 1~65535</source>
+        <translation>the port number must be 1~65535</translation>
+    </message>
+    <message>
+        <source>端口号之后不能有其他字符</source>
+        <translation>nothing may follow the port number</translation>
+    </message>
+</context>
+<context>
     <name>kvt::PortDriver</name>
     <message>
         <source>%1
@@ -456,6 +495,112 @@ Invalid port address: %2</translation>
     <message>
         <source>长度不符: 应为 %1 字节, 收到 %2 字节, 已丢弃</source>
         <translation>Wrong length: %1 bytes expected, %2 received, discarded</translation>
+    </message>
+    <message>
+        <source>本软件不支持43000波特率</source>
+        <translation>This program does not support 43000 baud</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The port is not open!</translation>
+    </message>
+    <message>
+        <source>请先选择<byte value="xd"/>
+</source>
+        <translation>Make a selection first<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>未发现串口!</source>
+        <translation>No serial port found!</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>串口不支持波特率 %1</source>
+        <translation>the port does not support %1 baud</translation>
+    </message>
+    <message>
+        <source>串口已被其他程序占用</source>
+        <translation>the port is in use by another program</translation>
+    </message>
+    <message>
+        <source>没有访问该串口的权限 (将用户加入 dialout 组后重新登录)</source>
+        <translation>no permission to use the port (add the user to the dialout group, then log in again)</translation>
+    </message>
+    <message>
+        <source>没有访问该串口的权限</source>
+        <translation>no permission to use the port</translation>
+    </message>
+    <message>
+        <source>串口设备不存在</source>
+        <translation>the port&apos;s device does not exist</translation>
+    </message>
+    <message>
+        <source>串口不支持所选的波特率、停止位或校验</source>
+        <translation>the port does not support the chosen baud rate, stop bits or parity</translation>
+    </message>
+    <message>
+        <source>串口无法打开</source>
+        <translation>the port does not open</translation>
+    </message>
+    <message>
+        <source>写超时</source>
+        <translation>write timed out</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>port disconnected</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>KVT7418 调试软件 %1 %2</source>
+        <translation>KVT7418 Console %1 %2</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>打开 %1 失败: %2</source>
+        <translation>Opening %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>发送: </source>
+        <translation>Sent: </translation>
+    </message>
+    <message>
+        <source>发送失败 (%1): </source>
+        <translation>Send failed (%1): </translation>
+    </message>
+    <message>
+        <source>接收溢出: 丢弃 %1 字节 (超出 %2 字节的接收缓冲区)</source>
+        <translation>Receive overflow: %1 bytes dropped (beyond the receive buffer of %2 bytes)</translation>
+    </message>
+    <message>
+        <source>无应答: 模块在 %1 ms 内没有应答</source>
+        <translation>No answer: the module did not answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开</source>
+        <translation>Port COM%1 disconnected</translation>
+    </message>
+    <message>
+        <source>接收: </source>
+        <translation>Received: </translation>
+    </message>
+    <message>
+        <source>异常应答: 功能码 %1, 异常码 %2 (%3)</source>
+        <translation>Exception answer: function %1, exception code %2 (%3)</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,7 +28,6 @@ struct Outcome {
 // test's own passes the bytes).
 Outcome Cli(const QStringList& args, const QString& configHome = QString()) {
     QProcess p;
-    // No display, and no settings of the user.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -297,10 +297,47 @@ private slots:
         const Outcome unmapped = Cli({"--port", "COM4", "read"}, config.path());
         QCOMPARE(unmapped.exit, 3);
         QCOMPARE(unmapped.err, QStringLiteral("kvt7418-cli: cannot open COM4: no such device\n"));
-        const Outcome refused = Cli({"--port", "tcp://127.0.0.1:1", "read"});
+    }
+
+    // Through a serial device server in front of the simulator's line, named by its address or
+    // by a COM number of the console's port map; and one that refuses the connection.
+    void overSerialDeviceServers_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+        QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
+    }
+
+    void overSerialDeviceServers() {
+        QFETCH(int, mode);
+        TcpFront front;
+        QVERIFY(front.start(sim_.device(), TcpFront::Mode(mode)));
+        const Outcome direct = Cli({"--port", front.url(), "--station", "2", "read", "cj"});
+        QCOMPARE(direct.exit, 0);
+        QCOMPARE(direct.out, QStringLiteral("cj  25.0\n"));
+
+        QTemporaryDir config;
+        QFile file(config.filePath("kvt7418-console.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Ports]\nCOM5=" + front.url().toUtf8() + "\n");
+        file.close();
+        const Outcome mapped =
+            Cli({"--port", "COM5", "--station", "9", "--json", "read", "id"}, config.path());
+        QCOMPARE(mapped.exit, 0);
+        QCOMPARE(mapped.json()["id"].toInt(), ids()[9]);
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString refusing = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        const Outcome refused = Cli({"--port", refusing, "read"});
         QCOMPARE(refused.exit, 3);
-        QCOMPARE(refused.err, QStringLiteral("kvt7418-cli: cannot open tcp://127.0.0.1:1: the "
-                                             "server refused the connection\n"));
+        QCOMPARE(refused.err, "kvt7418-cli: cannot open " + refusing +
+                                  ": the serial device server refused the connection\n");
+        const Outcome malformed = Cli({"--port", "modbus-tcp://127.0.0.1", "read"});
+        QCOMPARE(malformed.exit, 3);
+        QCOMPARE(malformed.err,
+                 QStringLiteral("kvt7418-cli: cannot open modbus-tcp://127.0.0.1: not a server "
+                                "address (tcp://HOST:PORT or modbus-tcp://HOST:PORT)\n"));
     }
 
     void portErrorsAndRestart() {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor box's menu (the saved file, the time stamps, copy and select all) on a box of its
-// own, and the window's menu of language and zoom on the console window; in a Chinese run.
+// own, the window's menu of language and zoom on the console window, which menu a right-click
+// brings up where, and the program's message box; in a Chinese run.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QtTest>
@@ -39,6 +42,29 @@ QStringList Captions(const QMenu& menu) {
     return captions;
 }
 
+// The captions of the menu that a right-click at `point` of the window brings up, from the
+// control under it as Qt passes the event up; the menu is closed unchosen. Empty: no menu.
+QStringList MenuAt(QWidget& window, QPoint point) {
+    QWidget* target = window.childAt(point);
+    if (!target) {
+        target = &window;
+    }
+    QStringList captions;
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, [&captions] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            captions = Captions(*popup);
+            popup->close();
+        }
+    });
+    close.start(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(&window, point),
+                            window.mapToGlobal(point));
+    QApplication::sendEvent(target, &event);
+    return captions;
+}
+
 QAction* Action(QWidget& owner, const char* name) {
     auto* action = owner.findChild<QAction*>(QLatin1String(name));
     Q_ASSERT_X(action, "Action", name);
@@ -60,6 +86,9 @@ private slots:
     void consoleStampsNewEntries();
     void windowMenuStoresTheChoice_data();
     void windowMenuStoresTheChoice();
+    void rightClickBringsItsMenu_data();
+    void rightClickBringsItsMenu();
+    void messageBoxSaysOkInChinese();
 };
 
 void MenusTest::monitorMenuEntries() {
@@ -235,6 +264,45 @@ void MenusTest::windowMenuStoresTheChoice() {
     // The same choice again changes nothing and says nothing.
     windowMenu->Build()->findChild<QAction*>(action)->trigger();
     QCOMPARE(c.sink.boxes.size(), 1);
+}
+
+void MenusTest::rightClickBringsItsMenu_data() {
+    QTest::addColumn<QPoint>("point");  // in the window
+    QTest::addColumn<QStringList>("menu");
+    const QStringList window = {"语言 (Language)", "缩放"};
+    QTest::newRow("free column, top") << QPoint(470, 140) << window;
+    QTest::newRow("free column, middle") << QPoint(515, 300) << window;
+    QTest::newRow("free column, bottom") << QPoint(560, 560) << window;
+    QTest::newRow("between the groups") << QPoint(232, 400) << window;
+    QTest::newRow("inside 实时温度, between rows") << QPoint(340, 196) << window;
+    QTest::newRow("port panel") << QPoint(166, 106) << QStringList({"自动查找", "刷新串口"});
+    QTest::newRow("monitor box") << QPoint(100, 680) << QStringList({"保存记录...", "显示时间"});
+}
+
+void MenusTest::rightClickBringsItsMenu() {
+    QFETCH(QPoint, point);
+    QFETCH(QStringList, menu);
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    c.start();
+    QCOMPARE(MenuAt(*c.window, point).mid(0, menu.size()), menu);
+}
+
+// The box the program shows (not the recording sink): Qt's button in the UI's language.
+void MenusTest::messageBoxSaysOkInChinese() {
+    QString button;
+    QTimer answer;
+    answer.setSingleShot(true);
+    connect(&answer, &QTimer::timeout, [&button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            button = box->buttons().value(0)->text();
+            box->accept();
+        }
+    });
+    answer.start(0);
+    DialogSink().show(nullptr, QStringLiteral("提示"), QStringLiteral("请先打开串口"),
+                      MessageSink::Icon::Information);
+    QCOMPARE(button, QStringLiteral("确定"));
 }
 
 }  // namespace kvt

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The live view over the Qt serial driver against kvt7418-sim on a pseudo-terminal, the port
-// opened by the view itself: a faulty channel as gaps in the table and the recorded file, and
-// each of the simulator's line faults as unanswered cycles with their status recorded.
+// The live view over the program's driver against kvt7418-sim on a pseudo-terminal, the port
+// opened by the view itself: a faulty channel as gaps in the table and the recorded file, each
+// of the simulator's line faults as unanswered cycles with their status recorded, and the same
+// module behind a serial device server in either mode.
 #include <QComboBox>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "frmlive.h"
 #include "livechart.h"
+#include "portdriver.h"
 #include "portmapping.h"
-#include "qtserialdriver.h"
 #include "recording.h"
 #include "simprocess.h"
+#include "tcpfront.h"
 
 using namespace kvt;
 using namespace kvt::live;
@@ -34,15 +37,20 @@ struct Run {
 };
 
 // Polls the simulator started with `arguments` every 200 ms until `cycles` cycles are done,
-// recording them.
-bool PollSim(const QStringList& arguments, int cycles, Run& run) {
+// recording them; through a serial device server in front of it when `server` is given.
+bool PollSim(const QStringList& arguments, int cycles, Run& run,
+             std::optional<TcpFront::Mode> server = {}) {
     SimProcess sim;
     if (!sim.start(QStringList{"--no-drift"} + arguments)) {
         return false;
     }
+    TcpFront front;
+    if (server && !front.start(sim.device(), *server)) {
+        return false;
+    }
     PortMapping mapping;
-    mapping.map(1, sim.device());
-    QtSerialDriver driver;
+    mapping.map(1, server ? front.url() : sim.device());
+    PortDriver driver;
     ClosedLine line;
     QTemporaryDir dir;
     LiveServices services = DialogLiveServices();
@@ -83,6 +91,8 @@ private slots:
     void faultyChannelAgainstTheModule();
     void lineFaultsAreUnansweredCycles_data();
     void lineFaultsAreUnansweredCycles();
+    void overSerialDeviceServers_data();
+    void overSerialDeviceServers();
 };
 
 void LiveViewE2ETest::faultyChannelAgainstTheModule() {
@@ -124,6 +134,26 @@ void LiveViewE2ETest::lineFaultsAreUnansweredCycles() {
         QCOMPARE(cycle.status, status);
     }
     QCOMPARE(run.tableCh1, status == "ok" ? QString("23.5") : QString());
+}
+
+void LiveViewE2ETest::overSerialDeviceServers_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("raw TCP") << int(TcpFront::Mode::Raw);
+    QTest::newRow("Modbus TCP") << int(TcpFront::Mode::Modbus);
+}
+
+void LiveViewE2ETest::overSerialDeviceServers() {
+    QFETCH(int, mode);
+    Run run;
+    QVERIFY(PollSim({"--faulty", "6"}, 3, run, TcpFront::Mode(mode)));
+    QVERIFY2(run.warnings.isEmpty(), qPrintable(run.warnings.join('|')));
+    QCOMPARE(run.tableCh1, QString("23.5"));
+    QCOMPARE(run.tableCh6, QString("错误"));
+    QVERIFY(run.cycles.size() >= 3);
+    for (const Cycle& cycle : run.cycles) {
+        QCOMPARE(CsvRow(cycle).section(',', 1),
+                 QString("23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,fault CH6"));
+    }
 }
 
 QTEST_MAIN(LiveViewE2ETest)

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
@@ -307,6 +308,32 @@ private slots:
                  QStringLiteral("无法连接串口服务器 (主机名无法解析、主机不可达或连接超时)"));
         QCOMPARE(ServerOpenFailureReason(SIO_BUSY), QString());
         OpenConsoleSettings()->remove("Ports/ConnectTimeoutMs");
+    }
+
+    // Ports/ConnectTimeoutMs as read: 3 s unless a whole number of 100~60000 ms is set.
+    void connectTimeoutSetting_data() {
+        QTest::addColumn<QVariant>("stored");  // invalid: none
+        QTest::addColumn<int>("ms");
+        QTest::newRow("none") << QVariant() << 3000;
+        QTest::newRow("300") << QVariant("300") << 300;
+        QTest::newRow("blanks around") << QVariant(" 500 ") << 500;
+        QTest::newRow("lowest") << QVariant("100") << 100;
+        QTest::newRow("too short") << QVariant("99") << 3000;
+        QTest::newRow("highest") << QVariant("60000") << 60000;
+        QTest::newRow("too long") << QVariant("60001") << 3000;
+        QTest::newRow("not a number") << QVariant("3s") << 3000;
+        QTest::newRow("empty") << QVariant("") << 3000;
+    }
+
+    void connectTimeoutSetting() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, ms);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("c.conf"), QSettings::IniFormat);
+        if (stored.isValid()) {
+            settings.setValue("Ports/ConnectTimeoutMs", stored);
+        }
+        QCOMPARE(ConnectTimeoutMs(settings), ms);
     }
 
     // The server going away is a lost port, reported once after the bytes it sent before.
