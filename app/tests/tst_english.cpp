@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every window in English: each caption translated and fitting the place it is drawn in (the
-// console window's fixed places with the live view's button the program adds, the live view's
-// layout at its first size, the splash), and what the console says as it works, a search too.
+// console window's fixed places with the tool buttons the program adds, the live view's and the
+// commissioning windows' layouts at their first size, the splash), and what the console says as
+// it works, a search too.
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "commissionline.h"
 #include "consolefixture.h"
 #include "liveline.h"
 #include "module1.h"
@@ -77,12 +79,12 @@ class EnglishTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(InstallTranslations(language::English)); }
-    void consoleAndLiveView();
+    void consoleAndItsWindows();
     void splash();
     void consoleMessages();
 };
 
-void EnglishTest::consoleAndLiveView() {
+void EnglishTest::consoleAndItsWindows() {
     ConsoleFixture c;
     c.driver.addPort(1);
     live::LiveServices services;
@@ -93,6 +95,10 @@ void EnglishTest::consoleAndLiveView() {
     services.warn = [](QWidget*, const QString&, const QString&) {};
     c.create();
     LiveViewLauncher launcher(*c.window, services);
+    CommissionServices jobServices;
+    jobServices.clock = &c.time;
+    jobServices.timers = &c.time;
+    CommissionLauncher commission(*c.window, jobServices);
     c.window->show();
     QCOMPARE(c.get<QPushButton>(QStringLiteral("cmdOpenPort"))->text(), QStringLiteral("Open"));
     QCOMPARE(c.get<QPushButton>(QStringLiteral("cmdLiveView"))->text(),
@@ -105,6 +111,15 @@ void EnglishTest::consoleAndLiveView() {
     QCOMPARE(view.windowTitle(), QStringLiteral("Live view"));
     misfits = Misfits(view);
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
+
+    QCOMPARE(commission.Profiles().windowTitle(), QStringLiteral("Profiles"));
+    QCOMPARE(commission.Scan().windowTitle(), QStringLiteral("Station scan"));
+    for (QWidget* job : {static_cast<QWidget*>(&commission.Profiles()),
+                         static_cast<QWidget*>(&commission.Scan())}) {
+        job->show();
+        misfits = Misfits(*job);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
+    }
 }
 
 void EnglishTest::splash() {
