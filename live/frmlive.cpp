@@ -203,15 +203,16 @@ void frmLive::BuildUi() {
             table_->setItem(t, c, cell);
         }
     }
-    table_->resizeColumnsToContents();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The names with their tick boxes always whole; the figures share the rest.
+    table_->horizontalHeader()->setSectionResizeMode(ColTrace, QHeaderView::ResizeToContents);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(chart_);
     splitter->addWidget(table_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({780, 320});
+    splitter->setSizes({740, 360});
 
     lblReadout_ = new QLabel(this);
     lblReadout_->setObjectName(QStringLiteral("lblReadout"));
@@ -318,8 +319,9 @@ void frmLive::StartPolling() {
         source_.clear();
     }
     stats_ = CycleStats();
-    chart_->Clear();
+    // The span first, as the cleared chart starts showing it.
     chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
+    chart_->Clear();
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
