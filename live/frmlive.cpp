@@ -378,6 +378,10 @@ void frmLive::OnCycle(const Cycle& cycle) {
     }
     RefreshTable();
     RefreshStatus();
+    // What goes stale is looked at again a second after the last cycle, not between cycles.
+    if (Polling()) {
+        refresh_->start();
+    }
 }
 
 int frmLive::StaleMs() const {
