@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const QString& part : parts) {
         if (part == QLatin1String("day")) {
-            ok = kvt::bench::MeasureDay(quick ? 2 : 24) && ok;
+            ok = kvt::bench::MeasureDay(24) && ok;  // a few seconds: no shorter day for --quick
         } else if (part == QLatin1String("first")) {
             ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
         } else if (part == QLatin1String("redraw")) {
