@@ -203,9 +203,12 @@ void frmLive::BuildUi() {
             table_->setItem(t, c, cell);
         }
     }
+    // The names with their tick boxes always whole, sized once (they never change; a column
+    // sized to its contents would be measured again at every new figure); the figures share
+    // the rest.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // The names with their tick boxes always whole; the figures share the rest.
-    table_->horizontalHeader()->setSectionResizeMode(ColTrace, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(ColTrace, QHeaderView::Fixed);
+    table_->resizeColumnToContents(ColTrace);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(chart_);
