@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -93,6 +94,20 @@ std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
         return std::nullopt;
     }
     return LineChoice{port->currentData().toInt(), rate->currentData().toInt(), station->value()};
+}
+
+// A line of text that changes often (each cycle, each move of the pointer), read-only and
+// selectable: a line edit, as a label's every new text lays the whole window out again.
+QLineEdit* TextLine(const QString& objectName, QWidget* parent) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(objectName);
+    line->setReadOnly(true);
+    line->setFrame(false);
+    line->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    line->setPalette(palette);
+    return line;
 }
 
 }  // namespace
@@ -217,11 +232,8 @@ void frmLive::BuildUi() {
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({740, 360});
 
-    lblReadout_ = new QLabel(this);
-    lblReadout_->setObjectName(QStringLiteral("lblReadout"));
-    lblStatus_ = new QLabel(this);
-    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblReadout_ = TextLine(QStringLiteral("lblReadout"), this);
+    lblStatus_ = TextLine(QStringLiteral("lblStatus"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -260,7 +272,7 @@ void frmLive::BuildUi() {
             chart_->SetTraceVisible(item->row(), item->checkState() == Qt::Checked);
         }
     });
-    connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLabel::setText);
+    connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLineEdit::setText);
 }
 
 int frmLive::IntervalMs() const {

@@ -25,7 +25,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -128,8 +128,8 @@ private:
     QPushButton* cmdShowAll_ = nullptr;
     QPushButton* cmdRecord_ = nullptr;
     QPushButton* cmdOpen_ = nullptr;
-    QLabel* lblReadout_ = nullptr;
-    QLabel* lblStatus_ = nullptr;
+    QLineEdit* lblReadout_ = nullptr;
+    QLineEdit* lblStatus_ = nullptr;
     Timer* refresh_ = nullptr;
 
     // The line while polling: borrowed from the main window or opened here.
