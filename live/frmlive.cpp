@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include "poller.h"
 #include "recording.h"
 #include "requests.h"
+#include "settings.h"
 
 namespace kvt::live {
 
@@ -36,6 +38,8 @@ constexpr int kDefaultIntervalMs = 1000;
 constexpr int kRefreshMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxStation = 247;
+constexpr int kMaxMarginMs = 10000;
+static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults, ColumnCount };
 
@@ -112,8 +116,15 @@ QLineEdit* TextLine(const QString& objectName, QWidget* parent) {
 
 }  // namespace
 
+int StoredMarginMs(QSettings& settings) {
+    bool ok = false;
+    const int ms = settings.value(kMarginSetting).toString().trimmed().toInt(&ok);
+    return ok && ms >= 0 && ms <= kMaxMarginMs ? ms : LiveServices::kDefaultMarginMs;
+}
+
 LiveServices DialogLiveServices() {
     LiveServices s;
+    s.marginMs = StoredMarginMs(*OpenConsoleSettings());
     s.clock = &SystemClock();
     s.timers = &EventLoopTimers();
     s.wallClock = [] { return QDateTime::currentDateTime(); };
@@ -339,6 +350,7 @@ void frmLive::StartPolling() {
     chart_->Clear();
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
+    engine_->SetMarginMs(services_.marginMs);
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);

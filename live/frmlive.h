@@ -27,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSettings;
 class QTableWidget;
 
 namespace kvt {
@@ -74,9 +75,18 @@ struct LiveServices {
     std::function<QString(QWidget* parent)> chooseRecordFile;
     std::function<QString(QWidget* parent)> chooseOpenFile;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+    // The turnaround margin of each exchange's time-out (LineEngine::SetMarginMs), ms.
+    int marginMs = kDefaultMarginMs;
+
+    static constexpr int kDefaultMarginMs = 100;  // as the engine's own
 };
 
-// The real file and port dialogs and the system clock; line, driver and warn still to be set.
+// The margin stored as Live/AnswerMarginMs, 0 to 10000 ms; otherwise the default.
+inline const QString kMarginSetting = QStringLiteral("Live/AnswerMarginMs");
+int StoredMarginMs(QSettings& settings);
+
+// The real file and port dialogs, the system clock and the stored margin; line, driver and warn
+// still to be set.
 LiveServices DialogLiveServices();
 
 class frmLive : public QWidget {

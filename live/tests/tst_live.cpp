@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,8 @@ class LiveViewTest : public QObject {
 private slots:
     void cyclesOnTheirScheduleFillTheTable();
     void lostAnswersAreGapsAndGoStale();
+    void theStoredMarginSizesTheTimeout_data();
+    void theStoredMarginSizesTheTimeout();
     void faultyReadingsAreGapsWithAMarker();
     void coldJunctionOnRequest();
     void closedPortIsOpenedHereAndClosedAgain();
@@ -194,6 +197,40 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     rig.time.advance(2000);
     QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
     QVERIFY(rig.warnings.isEmpty());
+}
+
+void LiveViewTest::theStoredMarginSizesTheTimeout_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("marginMs");
+    QTest::newRow("absent") << QVariant() << 100;
+    QTest::newRow("250") << QVariant("250") << 250;
+    QTest::newRow("0, spaced") << QVariant(" 0 ") << 0;
+    QTest::newRow("the largest") << QVariant("10000") << 10000;
+    QTest::newRow("too large") << QVariant("10001") << 100;
+    QTest::newRow("negative") << QVariant("-5") << 100;
+    QTest::newRow("no number") << QVariant("fast") << 100;
+}
+
+void LiveViewTest::theStoredMarginSizesTheTimeout() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, marginMs);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("kvt.conf"), QSettings::IniFormat);
+    if (stored.isValid()) {
+        settings.setValue("Live/AnswerMarginMs", stored);
+    }
+    Rig rig;
+    rig.services.marginMs = StoredMarginMs(settings);
+    rig.window = std::make_unique<frmLive>(rig.services);
+    rig.device.mute(true);
+    rig.window->StartPolling();
+    // 8 + 23 characters and the 3.5 of the gap at 12 bits and 9600 baud: 44 ms, then the
+    // margin; the result is handed out at the next turn of the (virtual) event loop.
+    rig.time.advance(44 + marginMs - 1);
+    QCOMPARE(rig.window->Stats().cycles(), 0);
+    rig.time.advance(2);
+    QCOMPARE(rig.window->Stats().cycles(), 1);
+    QCOMPARE(rig.window->Stats().unanswered(), 1);
 }
 
 void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
