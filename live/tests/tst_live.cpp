@@ -274,6 +274,19 @@ void LiveViewTest::coldJunctionOnRequest() {
              (std::vector<Bytes>{kChannelRead, kJunctionRead, kChannelRead, kJunctionRead}));
     QCOMPARE(rig.cell(9, ColLatest), QString("25.0"));
     QCOMPARE(rig.window->Stats().cycles(), 2);
+
+    // A cold junction that goes unanswered takes nothing from the channels read before it.
+    rig.device.silence(0x0020);
+    rig.time.advance(1000);
+    QCOMPARE(rig.window->Stats().cycles(), 3);
+    QCOMPARE(rig.window->Stats().unanswered(), 0);
+    QCOMPARE(rig.window->Stats()[0].values, std::int64_t(3));
+    QCOMPARE(rig.window->Stats()[kColdJunction].values, std::int64_t(2));
+    // After the time (the machine's local time): every channel, and no cold junction.
+    QCOMPARE(rig.window->Chart().ReadoutAt(KeyAt(2100)).section("   ", 1),
+             QString("CH1 23.5   CH2 21.0   CH3 25.2   CH4 19.8   CH5 30.4   CH6 22.7   CH7 18.3   "
+                     "CH8 26.9   CH9 20.6   冷端 —"));
+    QVERIFY(rig.window->StatusText().contains("超时 1"));
 }
 
 void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
