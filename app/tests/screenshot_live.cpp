@@ -2,7 +2,8 @@
 // Renders the live view after a minute of polling the simulated module with a broken sensor on
 // channel 6, for the README: the console window opens the port, its "实时监视" button opens the
 // live view, which reads every second with the cold junction; then "显示全部" shows the whole
-// run and the pointer rests over the chart for the read-out. Run through scripts/screenshot, which gives it an X display of its own.
+// run and the pointer rests over the chart for the read-out. Run through scripts/screenshot,
+// which gives it an X display of its own.
 //   live_screenshot OUTPUT.png [--seconds N]
 #include <QApplication>
 #include <QCheckBox>
