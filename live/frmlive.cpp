@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -26,6 +28,7 @@
 #include "poller.h"
 #include "recording.h"
 #include "requests.h"
+#include "settings.h"
 
 namespace kvt::live {
 
@@ -35,6 +38,8 @@ constexpr int kDefaultIntervalMs = 1000;
 constexpr int kRefreshMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxStation = 247;
+constexpr int kMaxMarginMs = 10000;
+static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults, ColumnCount };
 
@@ -95,10 +100,31 @@ std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
     return LineChoice{port->currentData().toInt(), rate->currentData().toInt(), station->value()};
 }
 
+// A line of text that changes often (each cycle, each move of the pointer), read-only and
+// selectable: a line edit, as a label's every new text lays the whole window out again.
+QLineEdit* TextLine(const QString& objectName, QWidget* parent) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(objectName);
+    line->setReadOnly(true);
+    line->setFrame(false);
+    line->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    line->setPalette(palette);
+    return line;
+}
+
 }  // namespace
+
+int StoredMarginMs(QSettings& settings) {
+    bool ok = false;
+    const int ms = settings.value(kMarginSetting).toString().trimmed().toInt(&ok);
+    return ok && ms >= 0 && ms <= kMaxMarginMs ? ms : LiveServices::kDefaultMarginMs;
+}
 
 LiveServices DialogLiveServices() {
     LiveServices s;
+    s.marginMs = StoredMarginMs(*OpenConsoleSettings());
     s.clock = &SystemClock();
     s.timers = &EventLoopTimers();
     s.wallClock = [] { return QDateTime::currentDateTime(); };
@@ -203,21 +229,22 @@ void frmLive::BuildUi() {
             table_->setItem(t, c, cell);
         }
     }
-    table_->resizeColumnsToContents();
+    // The names with their tick boxes always whole, sized once (they never change; a column
+    // sized to its contents would be measured again at every new figure); the figures share
+    // the rest.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(ColTrace, QHeaderView::Fixed);
+    table_->resizeColumnToContents(ColTrace);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(chart_);
     splitter->addWidget(table_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({780, 320});
+    splitter->setSizes({740, 360});
 
-    lblReadout_ = new QLabel(this);
-    lblReadout_->setObjectName(QStringLiteral("lblReadout"));
-    lblStatus_ = new QLabel(this);
-    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblReadout_ = TextLine(QStringLiteral("lblReadout"), this);
+    lblStatus_ = TextLine(QStringLiteral("lblStatus"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -256,7 +283,7 @@ void frmLive::BuildUi() {
             chart_->SetTraceVisible(item->row(), item->checkState() == Qt::Checked);
         }
     });
-    connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLabel::setText);
+    connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLineEdit::setText);
 }
 
 int frmLive::IntervalMs() const {
@@ -318,10 +345,12 @@ void frmLive::StartPolling() {
         source_.clear();
     }
     stats_ = CycleStats();
-    chart_->Clear();
+    // The span first, as the cleared chart starts showing it.
     chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
+    chart_->Clear();
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
+    engine_->SetMarginMs(services_.marginMs);
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);
@@ -376,6 +405,10 @@ void frmLive::OnCycle(const Cycle& cycle) {
     }
     RefreshTable();
     RefreshStatus();
+    // What goes stale is looked at again a second after the last cycle, not between cycles.
+    if (Polling()) {
+        refresh_->start();
+    }
 }
 
 int frmLive::StaleMs() const {

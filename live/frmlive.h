@@ -26,8 +26,9 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSettings;
 class QTableWidget;
 
 namespace kvt {
@@ -58,9 +59,18 @@ struct LiveServices {
     std::function<QString(QWidget* parent)> chooseRecordFile;
     std::function<QString(QWidget* parent)> chooseOpenFile;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+    // The turnaround margin of each exchange's time-out (LineEngine::SetMarginMs), ms.
+    int marginMs = kDefaultMarginMs;
+
+    static constexpr int kDefaultMarginMs = 100;  // as the engine's own
 };
 
-// The real file and port dialogs and the system clock; line, driver and warn still to be set.
+// The margin stored as Live/AnswerMarginMs, 0 to 10000 ms; otherwise the default.
+inline const QString kMarginSetting = QStringLiteral("Live/AnswerMarginMs");
+int StoredMarginMs(QSettings& settings);
+
+// The real file and port dialogs, the system clock and the stored margin; line, driver and warn
+// still to be set.
 LiveServices DialogLiveServices();
 
 class frmLive : public QWidget {
@@ -112,8 +122,8 @@ private:
     QPushButton* cmdShowAll_ = nullptr;
     QPushButton* cmdRecord_ = nullptr;
     QPushButton* cmdOpen_ = nullptr;
-    QLabel* lblReadout_ = nullptr;
-    QLabel* lblStatus_ = nullptr;
+    QLineEdit* lblReadout_ = nullptr;
+    QLineEdit* lblStatus_ = nullptr;
     Timer* refresh_ = nullptr;
 
     // The line while polling: borrowed from the main window or opened here.

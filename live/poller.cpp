@@ -94,8 +94,13 @@ void LivePoller::BeginCycle() {
                                       if (run != run_) {
                                           return;
                                       }
-                                      cycle.status = StatusOf(junction);
-                                      if (junction.ok() && junction.registers.size() == 1) {
+                                      // The channels were read: the cycle stands, with no
+                                      // cold junction (an empty cell, a gap) when its read
+                                      // failed; the line statistics count the failure. A lost
+                                      // port still ends the run.
+                                      if (junction.status == ExchangeStatus::PortLost) {
+                                          cycle.status = StatusOf(junction);
+                                      } else if (junction.ok() && junction.registers.size() == 1) {
                                           cycle.cells[kColdJunction] =
                                               CellOfRegister(junction.registers[0]);
                                       }

@@ -62,12 +62,14 @@ private:
 
 // A piece of an answer that goes out as one burst.
 struct Segment {
-    Clock::time_point due;  // when its first byte goes out
+    Clock::time_point due;  // when its first character starts on the line
     Bytes bytes;
     Clock::duration perByte{};  // with --pace, the time of one character
     std::size_t sent = 0;
 
-    Clock::time_point NextDue() const { return due + perByte * static_cast<long>(sent); }
+    // When the next byte is in the reader's hands: paced, at the end of its character on the
+    // line, as a receiver has it only after the stop bit.
+    Clock::time_point NextDue() const { return due + perByte * static_cast<long>(sent + 1); }
 };
 
 class Simulator {
@@ -124,15 +126,22 @@ private:
             std::chrono::duration<double>(line.CharBits() / line.baud));
     }
 
-    // The silence that ends a request: 3.5 characters of the slowest module, and never under
-    // 2 ms because a pty hands over a frame in bursts whose gaps have nothing to do with the
-    // baud rate.
-    Clock::duration Gap() const {
-        Clock::duration gap{};
+    // The character of the slowest module.
+    Clock::duration LineCharTime() const {
+        Clock::duration c{};
         for (const Station& m : modules_) {
-            gap = std::max(gap, CharTime(m.module) * 7 / 2);
+            c = std::max(c, CharTime(m.module));
         }
-        return std::max<Clock::duration>(gap, std::chrono::milliseconds(2));
+        return c;
+    }
+
+    // The silence that ends a request: 3.5 characters of the slowest module. Unpaced, never
+    // under 2 ms, because a pty hands over a frame in bursts whose gaps have nothing to do with
+    // the baud rate; paced, the request's own line time is modelled (Receive), so the silence
+    // is the module's, counted from when its last byte would have arrived.
+    Clock::duration Gap() const {
+        const Clock::duration gap = LineCharTime() * 7 / 2;
+        return config_.pace ? gap : std::max<Clock::duration>(gap, std::chrono::milliseconds(2));
     }
 
     // How the log names a module: not at all on a line with one.
@@ -172,12 +181,20 @@ private:
         std::uint8_t buf[512];
         const ssize_t n = read(pty_.master(), buf, sizeof buf);
         if (n > 0) {
+            const Clock::time_point now = Clock::now();
+            if (!rx_.empty() && now - lastRx_ >= Gap()) {
+                EndOfFrame(now);  // the silence ended as these bytes came
+            }
             // The speed is taken as the bytes come: the console may close the port, and so
             // put the device's old settings back, before the frame's silence has passed.
             const int baud = pty_.LineBaud();
             rxBaud_ = rx_.empty() || rxBaud_ == baud ? baud : 0;
+            // Paced, a pty's burst is as long on the line as its characters: each byte is in
+            // one character after the one before it, or after it came, whichever is later.
+            lastRx_ = config_.pace ? std::max(now, rx_.empty() ? now : lastRx_) +
+                                         LineCharTime() * static_cast<long>(n)
+                                   : now;
             rx_.insert(rx_.end(), buf, buf + n);
-            lastRx_ = Clock::now();
             return;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {

@@ -61,7 +61,9 @@ const std::vector<OptionDef>& OptionDefs() {
          "Answer whatever line speed the console set. By default a request is answered only "
          "when the console's port runs at the module's baud rate, as with a real module."},
         {"pace", nullptr,
-         "Send answers byte by byte at the module's baud rate, as on a real line."},
+         "Time the line as a real one at the module's baud rate: a request counts as arriving "
+         "one character after another, and answers go out byte by byte, each when its "
+         "character has ended."},
         {"log", nullptr, "Log every frame received and sent, as hex with a time, to stderr."},
         {"log-file", "PATH", "Like --log, but append to PATH."},
         {"no-reply", nullptr, "Fault: act on requests but never answer."},

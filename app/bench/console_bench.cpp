@@ -301,7 +301,8 @@ bool MeasureLatency(int presses) {
 // A program of this build started with its own settings folder; its output is kept line by line.
 class Launched {
 public:
-    Launched(const QString& program, const QProcessEnvironment& environment) {
+    Launched(const QString& program, const QProcessEnvironment& environment,
+             const QStringList& arguments = {}) {
         process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_,
                          [this] { Collect(process_.readAllStandardOutput()); });
@@ -310,7 +311,7 @@ public:
         QElapsedTimer now;
         now.start();
         launchedAt_ = now.msecsSinceReference();
-        process_.start(program, {});
+        process_.start(program, arguments);
     }
     ~Launched() { Stop(); }
 
@@ -463,14 +464,21 @@ struct IdleSubject {
     const char* name;
     const char* program;
     const char* readyLine;  // printed once it is up (the console: after the hand-over)
+    const char* argument = nullptr;
 };
 
 constexpr IdleSubject kIdleSubjects[] = {
     {"reference (one window, a 50 ms timer)", KVT_IDLE_REFERENCE_PATH, "ready"},
     {"console, port closed", KVT_CONSOLE_PATH, "main window shown"},
     {"console, port open on the simulator's pty", KVT_CONSOLE_OPEN_PATH, "port open"},
+    {"console with the live view reading every second, chart shown", KVT_CONSOLE_OPEN_PATH,
+     "live view reading", "--live"},
 };
+// The idle console that the live view's CPU is set against, and the live view itself.
+constexpr std::size_t kIdleConsole = 2;
+constexpr std::size_t kLiveView = 3;
 constexpr double kCpuGoalRatio = 1.2;
+constexpr double kLiveCpuGoalRatio = 2;
 constexpr double kRssGoalMiB = 10;
 // After the hand-over the splash still runs for half a second; let it close and settle.
 constexpr int kSettleMs = 2000;
@@ -478,16 +486,18 @@ constexpr int kSettleMs = 2000;
 bool MeasureIdle(int seconds, int rounds) {
     std::printf(
         "Idle: CPU time of all threads (/proc/PID/task/*/schedstat) per wall second, "
-        "and VmRSS, of three processes side by side, %d rounds of %d s; medians.\n",
-        rounds, seconds);
+        "and VmRSS, of %d processes side by side, %d rounds of %d s; medians.\n",
+        static_cast<int>(std::size(kIdleSubjects)), rounds, seconds);
     ProgramSettings settings[std::size(kIdleSubjects)];
     std::vector<std::unique_ptr<Launched>> processes;
     for (std::size_t i = 0; i < std::size(kIdleSubjects); ++i) {
         if (!settings[i].start()) {
             return false;
         }
+        const char* argument = kIdleSubjects[i].argument;
         processes.push_back(std::make_unique<Launched>(
-            QString::fromLocal8Bit(kIdleSubjects[i].program), settings[i].environment()));
+            QString::fromLocal8Bit(kIdleSubjects[i].program), settings[i].environment(),
+            argument ? QStringList{QString::fromLatin1(argument)} : QStringList{}));
     }
     for (std::size_t i = 0; i < processes.size(); ++i) {
         if (!processes[i]->WaitForLine(QString::fromLatin1(kIdleSubjects[i].readyLine), 15000)) {
@@ -531,6 +541,17 @@ bool MeasureIdle(int seconds, int rounds) {
         const double c = Median(cpu[i]);
         const double r = Median(rss[i]);
         const QString subject = QString::fromUtf8(kIdleSubjects[i].name);
+        if (i == kLiveView) {
+            // Its memory over a long run is live_bench's day.
+            const double idle = Median(cpu[kIdleConsole]);
+            PrintRow(QStringLiteral("CPU, %1").arg(subject),
+                     QStringLiteral("%1 ms/s (%2 % of a core)").arg(Fixed(c, 3), Fixed(c / 10, 3)),
+                     QStringLiteral("idle console, port open, %1 ms/s; ratio %2")
+                         .arg(Fixed(idle, 3), Fixed(c / idle, 2)),
+                     QStringLiteral("≤ %1 × the idle console").arg(kLiveCpuGoalRatio),
+                     c <= kLiveCpuGoalRatio * idle);
+            continue;
+        }
         PrintRow(QStringLiteral("Idle CPU, %1").arg(subject),
                  QStringLiteral("%1 ms/s (%2 % of a core)").arg(Fixed(c, 3), Fixed(c / 10, 3)),
                  QStringLiteral("reference %1 ms/s; ratio %2")

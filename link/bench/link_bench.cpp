@@ -94,30 +94,40 @@ std::optional<double> MeasureMbpoll(const QString& device, int baud, double seco
         std::fprintf(stderr, "link_bench: mbpoll is not installed (scripts/setup installs it)\n");
         return std::nullopt;
     }
+    // Into a pipe mbpoll's output is block-buffered: its first "-- Polling" would come only
+    // once a few kilobytes of polls are out, and the count would start late. Line-buffered, it
+    // comes with the first poll.
+    const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
+    if (stdbuf.isEmpty()) {
+        std::fprintf(stderr, "link_bench: stdbuf (coreutils) is not installed\n");
+        return std::nullopt;
+    }
     QProcess mbpoll;
     mbpoll.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    mbpoll.start(program, {"-m",
-                           "rtu",
-                           "-a",
-                           "1",
-                           "-0",
-                           "-r",
-                           QString::number(reg::ChannelTemp),
-                           "-c",
-                           QString::number(reg::ChannelCount),
-                           "-t",
-                           "4",
-                           "-b",
-                           QString::number(baud),
-                           "-P",
-                           "none",
-                           "-l",
-                           "10",
-                           "-o",
-                           "1",
-                           device});
+    mbpoll.start(stdbuf, {"-oL",
+                          program,
+                          "-m",
+                          "rtu",
+                          "-a",
+                          "1",
+                          "-0",
+                          "-r",
+                          QString::number(reg::ChannelTemp),
+                          "-c",
+                          QString::number(reg::ChannelCount),
+                          "-t",
+                          "4",
+                          "-b",
+                          QString::number(baud),
+                          "-P",
+                          "none",
+                          "-l",
+                          "10",
+                          "-o",
+                          "1",
+                          device});
     if (!mbpoll.waitForStarted(5000)) {
         return std::nullopt;
     }

@@ -2,6 +2,12 @@
 // The exchange engine over the Qt serial driver against the simulated module on a
 // pseudo-terminal, once with each of the simulator's line faults. What the module sent comes
 // from the simulator's own log.
+//
+// A loaded machine may hold up the test or the simulator for a good part of a second, so an
+// answer that comes is waited for with a margin far beyond any such hold-up (the engine takes it
+// the moment it is complete, so nothing waits longer for it); the time-out's own size is tested
+// in virtual time (tst_engine.cpp). Where a case needs an answer to miss its time-out, it comes
+// a second after it; an answer judged only at the time-out has well over a second to come.
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -22,6 +28,11 @@ namespace {
 constexpr int kPort = 1;
 constexpr int kCode9600 = 12;  // the driver's baud code of 9600
 constexpr int kLine8N1 = 3;
+constexpr int kPatientMarginMs = 10000;
+// For an answer judged only when the time-out ends (a bad CRC).
+constexpr int kJudgedMarginMs = 1500;
+// What the test waits for at most before it calls a case hung.
+constexpr int kHangMs = kPatientMarginMs + 10000;
 
 // The default set points with --no-drift, in tenths, channel 9 broken.
 const std::vector<std::uint16_t> kChannels = {235, 210, 252, 198, 304, 227, 183, 269, 0xF800};
@@ -41,6 +52,7 @@ public:
         }
         engine_ =
             std::make_unique<LineEngine>(*driver_, kPort, 9600, SystemClock(), EventLoopTimers());
+        engine_->SetMarginMs(kPatientMarginMs);
         return true;
     }
     LineEngine& engine() { return *engine_; }
@@ -54,7 +66,7 @@ public:
             result = r;
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 5000)) {
+        if (!QTest::qWaitFor([&] { return done; }, kHangMs)) {
             result.status = ExchangeStatus::Cancelled;
         }
         return result;
@@ -74,7 +86,7 @@ public:
         return answers;
     }
     bool waitForLog(const QString& text) {
-        return QTest::qWaitFor([&] { return (log_ += sim_.log()).contains(text); }, 5000);
+        return QTest::qWaitFor([&] { return (log_ += sim_.log()).contains(text); }, kHangMs);
     }
 
 private:
@@ -96,23 +108,29 @@ private slots:
         QTest::addColumn<kvt::ExchangeStatus>("status");
         QTest::addColumn<kvt::ReplyCheck>("check");
         QTest::addColumn<int>("minTurnaroundMs");
+        QTest::addColumn<int>("marginMs");
 
-        QTest::newRow("clean") << QStringList{} << ExchangeStatus::Ok << ReplyCheck::Valid << 0;
+        // Ended by the answer's length: the patient margin costs nothing.
+        QTest::newRow("clean") << QStringList{} << ExchangeStatus::Ok << ReplyCheck::Valid << 0
+                               << kPatientMarginMs;
         QTest::newRow("paced") << QStringList{"--pace"} << ExchangeStatus::Ok << ReplyCheck::Valid
-                               << 23;  // 23 characters at 9600 baud, one after the other
+                               << 23  // 23 characters at 9600 baud, one after the other
+                               << kPatientMarginMs;
         QTest::newRow("split") << QStringList{"--split", "60"} << ExchangeStatus::Ok
-                               << ReplyCheck::Valid << 60;
+                               << ReplyCheck::Valid << 60 << kPatientMarginMs;
         QTest::newRow("delay") << QStringList{"--delay", "80"} << ExchangeStatus::Ok
-                               << ReplyCheck::Valid << 80;
-        QTest::newRow("no reply") << QStringList{"--no-reply"} << ExchangeStatus::Timeout
-                                  << ReplyCheck::Empty << -1;
-        QTest::newRow("noise") << QStringList{"--noise"} << ExchangeStatus::CrcError
-                               << ReplyCheck::BadCrc << -1;
-        QTest::newRow("bad crc") << QStringList{"--bad-crc"} << ExchangeStatus::CrcError
-                                 << ReplyCheck::BadCrc << -1;
+                               << ReplyCheck::Valid << 80 << kPatientMarginMs;
         QTest::newRow("wrong station")
             << QStringList{"--wrong-station", "7"} << ExchangeStatus::Mismatch
-            << ReplyCheck::WrongStation << -1;
+            << ReplyCheck::WrongStation << -1 << kPatientMarginMs;
+        // Nothing comes: the default time-out ends the wait.
+        QTest::newRow("no reply") << QStringList{"--no-reply"} << ExchangeStatus::Timeout
+                                  << ReplyCheck::Empty << -1 << LineEngine::kDefaultMarginMs;
+        // Judged when the time-out ends, which must come well after the bytes.
+        QTest::newRow("noise") << QStringList{"--noise"} << ExchangeStatus::CrcError
+                               << ReplyCheck::BadCrc << -1 << kJudgedMarginMs;
+        QTest::newRow("bad crc") << QStringList{"--bad-crc"} << ExchangeStatus::CrcError
+                                 << ReplyCheck::BadCrc << -1 << kJudgedMarginMs;
     }
 
     void nineChannelsUnderEachFault() {
@@ -120,8 +138,10 @@ private slots:
         QFETCH(kvt::ExchangeStatus, status);
         QFETCH(kvt::ReplyCheck, check);
         QFETCH(int, minTurnaroundMs);
+        QFETCH(int, marginMs);
         Line line;
         QVERIFY(line.start(faults));
+        line.engine().SetMarginMs(marginMs);
         const ExchangeResult r = line.exchange(ReadRequest(1, 0x0028, 9));
         QCOMPARE(r.status, status);
         QCOMPARE(r.check, check);
@@ -163,12 +183,13 @@ private slots:
 
     void lateAnswerIsDiscardedAsStale() {
         Line line;
-        QVERIFY(line.start({"--delay", "150"}));
-        line.engine().SetMarginMs(20);
+        QVERIFY(line.start({"--delay", "1000"}));
+        line.engine().SetMarginMs(0);
         QCOMPARE(line.exchange(ReadRequest(1, 0x0028, 9)).status, ExchangeStatus::Timeout);
         // The late answer comes while nothing is in flight.
-        QVERIFY(QTest::qWaitFor([&] { return line.engine().Stats().discardedBytes == 23; }, 5000));
-        line.engine().SetMarginMs(400);
+        QVERIFY(
+            QTest::qWaitFor([&] { return line.engine().Stats().discardedBytes == 23; }, kHangMs));
+        line.engine().SetMarginMs(kPatientMarginMs);
         const ExchangeResult r = line.exchange(ReadRequest(1, 0x0028, 9));
         QCOMPARE(r.status, ExchangeStatus::Ok);
         QCOMPARE(r.registers, kChannels);
@@ -180,13 +201,12 @@ private slots:
         Line line;
         QVERIFY(line.start({"--no-reply"}));
         QSignalSpy lost(&line.engine(), &LineEngine::PortLost);
-        line.engine().SetMarginMs(3000);
         ExchangeResult result;
         line.engine().Submit(ReadRequest(1, 0x0028, 9),
                              [&](const ExchangeResult& r) { result = r; });
         QVERIFY(line.waitForLog(" RX "));
         line.sim().stop(SIGKILL);
-        QVERIFY(QTest::qWaitFor([&] { return lost.count() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return lost.count() == 1; }, kHangMs));
         QCOMPARE(result.status, ExchangeStatus::PortLost);
         QVERIFY(line.engine().LineLost());
     }

@@ -87,9 +87,10 @@ LiveServices Services(SerialDriver& driver, LineSource& line, int port, int baud
 constexpr double kDayGoalMiB = 64;
 
 bool MeasureDay(int hours) {
-    std::printf("Day: %d h of polling at 1 s in virtual time, the window shown, "
-                "VmRSS before the first cycle and after the last.\n",
-                hours);
+    std::printf(
+        "Day: %d h of polling at 1 s in virtual time, the window shown, "
+        "VmRSS before the first cycle and after the last.\n",
+        hours);
     FakeDriver driver;
     VirtualTime time;
     testing::ModuleDevice module(driver, time, 1, sim::ModuleSettings());
@@ -125,13 +126,13 @@ bool MeasureDay(int hours) {
                 wall.elapsed() / 1000.0);
     const double growth = after - before;
     const double goal = kDayGoalMiB;
-    PrintRow(QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
-                 .arg(hours),
-             QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
-                 .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
-             QStringLiteral("%1 cycles; the chart holds %2 points per trace").arg(cycles).arg(points),
-             QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)),
-             growth <= goal && points == cycles);
+    PrintRow(
+        QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
+            .arg(hours),
+        QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
+            .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
+        QStringLiteral("%1 cycles; the chart holds %2 points per trace").arg(cycles).arg(points),
+        QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)), growth <= goal && points == cycles);
     return cycles > 0;
 }
 
@@ -140,9 +141,10 @@ bool MeasureDay(int hours) {
 constexpr int kFirstGoalMarginMs = 50;
 
 bool MeasureFirst(int runs) {
-    std::printf("First value: 开始 clicked to the end of the chart's first drawing with a point, "
-                "Qt serial driver, kvt7418-sim --pace at 9600 baud, %d runs.\n",
-                runs);
+    std::printf(
+        "First value: 开始 clicked to the end of the chart's first drawing with a point, "
+        "Qt serial driver, kvt7418-sim --pace at 9600 baud, %d runs.\n",
+        runs);
     SimProcess sim;
     if (!sim.start({QStringLiteral("--pace")})) {
         std::fprintf(stderr, "the simulator did not start\n");
@@ -187,11 +189,12 @@ bool MeasureFirst(int runs) {
     // 10 bits a character.
     const double cycleMs = (8 + 3.5 + 23) * 10 * 1000.0 / 9600;
     const double goal = cycleMs + kFirstGoalMarginMs;
-    PrintRow(QStringLiteral("开始 to the first value on the chart, 9600 baud, %1 runs").arg(runs),
-             QStringLiteral("median %1 ms, max %2 ms").arg(Fixed(Median(ms), 1), Fixed(Max(ms), 1)),
-             QStringLiteral("one cycle's line time %1 ms").arg(Fixed(cycleMs, 1)),
-             QStringLiteral("≤ one cycle + %1 ms (%2 ms)").arg(kFirstGoalMarginMs).arg(Fixed(goal, 1)),
-             Max(ms) <= goal);
+    PrintRow(
+        QStringLiteral("开始 to the first value on the chart, 9600 baud, %1 runs").arg(runs),
+        QStringLiteral("median %1 ms, max %2 ms").arg(Fixed(Median(ms), 1), Fixed(Max(ms), 1)),
+        QStringLiteral("one cycle's line time %1 ms").arg(Fixed(cycleMs, 1)),
+        QStringLiteral("≤ one cycle + %1 ms (%2 ms)").arg(kFirstGoalMarginMs).arg(Fixed(goal, 1)),
+        Max(ms) <= goal);
     return true;
 }
 
@@ -202,9 +205,10 @@ constexpr int kRedraws = 50;
 constexpr double kRedrawGoalMs = 33;
 
 bool MeasureRedraw() {
-    std::printf("Redraw: the live chart, 1000 × 600 px, 9 traces × %d points at 1 s, "
-                "%d redraws each.\n",
-                kTracePoints, kRedraws);
+    std::printf(
+        "Redraw: the live chart, 1000 × 600 px, 9 traces × %d points at 1 s, "
+        "%d redraws each.\n",
+        kTracePoints, kRedraws);
     live::LiveChart chart;
     chart.resize(1000, 600);
     chart.SetTraceVisible(live::kColdJunction, false);
@@ -237,9 +241,8 @@ bool MeasureRedraw() {
         return ms;
     };
     const QCPRange full = plot->xAxis->range();
-    const std::vector<double> redraw = time([&](int run) {
-        plot->xAxis->setRange(full.lower - (run % 2), full.upper);
-    });
+    const std::vector<double> redraw =
+        time([&](int run) { plot->xAxis->setRange(full.lower - (run % 2), full.upper); });
     const std::vector<double> pan = time([&](int run) {
         const double tenth = full.size() / 10;
         plot->xAxis->setRange(full.lower + run * tenth / 10, full.lower + run * tenth / 10 + tenth);
@@ -276,7 +279,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const QString& part : parts) {
         if (part == QLatin1String("day")) {
-            ok = kvt::bench::MeasureDay(quick ? 2 : 24) && ok;
+            ok = kvt::bench::MeasureDay(24) && ok;  // a few seconds: no shorter day for --quick
         } else if (part == QLatin1String("first")) {
             ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
         } else if (part == QLatin1String("redraw")) {

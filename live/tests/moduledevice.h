@@ -18,6 +18,7 @@ public:
         driver_.setWriteHandler([this](int port, const Bytes& frame) {
             ++requests_;
             if (port != port_ || muted_ || frame.size() < 4 ||
+                (silentRegister_ >= 0 && ((frame[2] << 8) | frame[3]) == silentRegister_) ||
                 !CheckCRC(frame, static_cast<std::int16_t>(frame.size())) ||
                 !module_.Addressed(frame[0])) {
                 return;
@@ -38,6 +39,8 @@ public:
     }
 
     void mute(bool muted) { muted_ = muted; }
+    // Requests for `reg` (its first register) go unanswered; -1: none.
+    void silence(int reg) { silentRegister_ = reg; }
     int requests() const { return requests_; }
 
 private:
@@ -46,6 +49,7 @@ private:
     int port_;
     sim::Module module_;
     bool muted_ = false;
+    int silentRegister_ = -1;
     int requests_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,8 @@ class LiveViewTest : public QObject {
 private slots:
     void cyclesOnTheirScheduleFillTheTable();
     void lostAnswersAreGapsAndGoStale();
+    void theStoredMarginSizesTheTimeout_data();
+    void theStoredMarginSizesTheTimeout();
     void faultyReadingsAreGapsWithAMarker();
     void coldJunctionOnRequest();
     void closedPortIsOpenedHereAndClosedAgain();
@@ -196,6 +199,40 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     QVERIFY(rig.warnings.isEmpty());
 }
 
+void LiveViewTest::theStoredMarginSizesTheTimeout_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("marginMs");
+    QTest::newRow("absent") << QVariant() << 100;
+    QTest::newRow("250") << QVariant("250") << 250;
+    QTest::newRow("0, spaced") << QVariant(" 0 ") << 0;
+    QTest::newRow("the largest") << QVariant("10000") << 10000;
+    QTest::newRow("too large") << QVariant("10001") << 100;
+    QTest::newRow("negative") << QVariant("-5") << 100;
+    QTest::newRow("no number") << QVariant("fast") << 100;
+}
+
+void LiveViewTest::theStoredMarginSizesTheTimeout() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, marginMs);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("kvt.conf"), QSettings::IniFormat);
+    if (stored.isValid()) {
+        settings.setValue("Live/AnswerMarginMs", stored);
+    }
+    Rig rig;
+    rig.services.marginMs = StoredMarginMs(settings);
+    rig.window = std::make_unique<frmLive>(rig.services);
+    rig.device.mute(true);
+    rig.window->StartPolling();
+    // 8 + 23 characters and the 3.5 of the gap at 12 bits and 9600 baud: 44 ms, then the
+    // margin; the result is handed out at the next turn of the (virtual) event loop.
+    rig.time.advance(44 + marginMs - 1);
+    QCOMPARE(rig.window->Stats().cycles(), 0);
+    rig.time.advance(2);
+    QCOMPARE(rig.window->Stats().cycles(), 1);
+    QCOMPARE(rig.window->Stats().unanswered(), 1);
+}
+
 void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
     Rig rig(testing::ModuleDevice::Steady({6}));
     QTemporaryDir dir;
@@ -237,6 +274,19 @@ void LiveViewTest::coldJunctionOnRequest() {
              (std::vector<Bytes>{kChannelRead, kJunctionRead, kChannelRead, kJunctionRead}));
     QCOMPARE(rig.cell(9, ColLatest), QString("25.0"));
     QCOMPARE(rig.window->Stats().cycles(), 2);
+
+    // A cold junction that goes unanswered takes nothing from the channels read before it.
+    rig.device.silence(0x0020);
+    rig.time.advance(1000);
+    QCOMPARE(rig.window->Stats().cycles(), 3);
+    QCOMPARE(rig.window->Stats().unanswered(), 0);
+    QCOMPARE(rig.window->Stats()[0].values, std::int64_t(3));
+    QCOMPARE(rig.window->Stats()[kColdJunction].values, std::int64_t(2));
+    // After the time (the machine's local time): every channel, and no cold junction.
+    QCOMPARE(rig.window->Chart().ReadoutAt(KeyAt(2100)).section("   ", 1),
+             QString("CH1 23.5   CH2 21.0   CH3 25.2   CH4 19.8   CH5 30.4   CH6 22.7   CH7 18.3   "
+                     "CH8 26.9   CH9 20.6   冷端 —"));
+    QVERIFY(rig.window->StatusText().contains("超时 1"));
 }
 
 void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {

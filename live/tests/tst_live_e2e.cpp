@@ -108,10 +108,11 @@ void LiveViewE2ETest::faultyChannelAgainstTheModule() {
         QCOMPARE(CsvRow(cycle).section(',', 1),
                  QString("23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,fault CH6"));
     }
-    // One interval apart, on the schedule.
+    // Never closer than the interval. A loaded machine may hold a cycle up, so how late one may
+    // come is not a measure of anything here; the schedule itself is tested in virtual time.
     for (std::size_t i = 1; i < run.cycles.size(); ++i) {
         const qint64 gap = run.cycles[i - 1].time.msecsTo(run.cycles[i].time);
-        QVERIFY2(gap >= 190 && gap <= 260, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 190, qPrintable(QString::number(gap)));
     }
 }
 

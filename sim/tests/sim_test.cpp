@@ -412,8 +412,12 @@ TEST_F(SimTest, DelayFaultAnswersLate) {
 TEST_F(SimTest, PaceSendsByteByByte) {
     // At 1200 baud a character takes over 9 ms, so the reader sees the bytes come one by one.
     Start({"--no-drift", "--baud", "1200", "--pace"}, 1200);
+    const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(line_->Ask(kCh1Read), kCh1Reply);
     EXPECT_GT(line_->reads(), 3);
+    // No sooner than a real line allows: the request's 8 characters, the 3.5 of silence that
+    // end it and the answer's 7, of 10 bits at 1200 baud (a lower bound: load only adds to it).
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 18.5 * 10 / 1200 * 1s);
 }
 
 class TempDir {
