@@ -114,7 +114,7 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             ok = value(v) && ParseInt(v, 1, 1000000, a.baud) &&
                  PcTakesBaudCode(ModuleBaudCode(a.baud));
         } else if (name == "station") {
-            ok = value(v) && ParseInt(v, 1, 254, a.station);
+            ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.station);
         } else if (name == "timeout") {
             ok = value(v) && ParseInt(v, 0, 10000, a.timeoutMs);
         } else if (name == "interval") {
@@ -128,10 +128,10 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             ok = value(v) && ParseInt(v, 1, 100000000, a.count);
             commandOptions.push_back(name);
         } else if (name == "from") {
-            ok = value(v) && ParseInt(v, 1, 254, a.from);
+            ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.from);
             commandOptions.push_back(name);
         } else if (name == "to") {
-            ok = value(v) && ParseInt(v, 1, 254, a.to);
+            ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.to);
             commandOptions.push_back(name);
         } else {
             r.error = "unknown option " + word;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "registers.h"
+
 namespace kvt {
 
 namespace {
@@ -60,7 +62,7 @@ frmProfile::frmProfile(const CommissionServices& services, QWidget* parent)
     cmdReport_->setObjectName(QStringLiteral("cmdReport"));
     spnNextStation_ = new QSpinBox(clone);
     spnNextStation_->setObjectName(QStringLiteral("spnNextStation"));
-    spnNextStation_->setRange(1, 254);
+    spnNextStation_->setRange(kStationMin, kStationMax);
     cmdClone_ = new QPushButton(tr("克隆到当前模块"), clone);
     cmdClone_->setObjectName(QStringLiteral("cmdClone"));
     lblClone_ = new QLabel(clone);
@@ -341,7 +343,7 @@ void frmProfile::CloneNext() {
             }
             // The station box keeps the station new modules come with, for the next one.
             if (row.result == JobStatus::Ok) {
-                spnNextStation_->setValue(std::min(nextStation_, 254));
+                spnNextStation_->setValue(std::min(nextStation_, kStationMax));
                 text += tr("下一个站地址: %1").arg(nextStation_);
             }
             Show(text);

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "registers.h"
+
 namespace kvt {
 
 frmScan::frmScan(const CommissionServices& services, QWidget* parent)
@@ -23,8 +25,8 @@ frmScan::frmScan(const CommissionServices& services, QWidget* parent)
         box->setValue(value);
         return box;
     };
-    spnFrom_ = spin("spnFrom", 1, 254, 1);
-    spnTo_ = spin("spnTo", 1, 254, 247);
+    spnFrom_ = spin("spnFrom", kStationMin, kStationMax, kStationMin);
+    spnTo_ = spin("spnTo", kStationMin, kStationMax, 247);
     spnMargin_ = spin("spnMargin", 0, 1000, ScanJob::kDefaultMarginMs);
     spnMargin_->setSuffix(tr(" ms"));
     spnMargin_->setToolTip(

@@ -37,7 +37,6 @@ namespace {
 constexpr int kDefaultIntervalMs = 1000;
 constexpr int kRefreshMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
-constexpr int kMaxStation = 247;
 constexpr int kMaxMarginMs = 10000;
 static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
 
@@ -85,7 +84,7 @@ std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
     }
     rate->setCurrentIndex(std::max(0, rate->findData(9600)));
     auto* station = new QSpinBox(&dialog);
-    station->setRange(1, kMaxStation);
+    station->setRange(kStationMin, kStationMax);
     form->addRow(frmLive::tr("串口"), port);
     form->addRow(frmLive::tr("波特率"), rate);
     form->addRow(frmLive::tr("站号"), station);
@@ -308,12 +307,12 @@ void frmLive::StartPolling() {
             return;
         }
         const IntResult station = ParseStation(lease->station.toStdString());
-        if (!station.value || *station.value < 1 || *station.value > kMaxStation) {
+        if (!station.value || *station.value < kStationMin || *station.value > kStationMax) {
             services_.line->GiveBack(false);
             services_.warn(this, title,
                            tr("主窗口的站号“%1”不是 1 到 %2 之间的整数。")
                                .arg(lease->station.trimmed())
-                               .arg(kMaxStation));
+                               .arg(kStationMax));
             return;
         }
         borrowed_ = true;

@@ -79,7 +79,7 @@ const Setting* FindSetting(std::string_view name) {
 bool InRange(const Setting& setting, std::uint16_t raw) {
     switch (setting.kind) {
         case SettingKind::Station:
-            return raw >= 1 && raw <= 254;
+            return raw >= kStationMin && raw <= kStationMax;
         case SettingKind::BaudCode:
             return PcTakesBaudCode(raw);
         case SettingKind::StopCode:
@@ -105,7 +105,8 @@ SettingValue ParseSettingValue(const Setting& setting, std::string_view text) {
             if (!n) {
                 return {};
             }
-            return Value(*n >= 1 && *n <= 254, static_cast<std::uint16_t>(std::clamp(*n, 0, 255)));
+            return Value(*n >= kStationMin && *n <= kStationMax,
+                         static_cast<std::uint16_t>(std::clamp(*n, 0, 255)));
         }
         case SettingKind::BaudCode: {
             const auto n = detail::ParseInt32(text);

@@ -23,6 +23,10 @@ constexpr std::uint16_t ErrorOutput = 0x05DC;  // + channel index
 constexpr int ChannelCount = 9;
 }  // namespace reg
 
+// The stations a module takes (0 is the broadcast address every module hears).
+constexpr int kStationMin = 1;
+constexpr int kStationMax = 254;
+
 // Written to reg::Restart to restart the module; sent high byte first (AA 55). 0xAA55 is an
 // alternating bit pattern that no stray or mistyped write is likely to carry. The module simulator
 // expects this same constant; the console lets a setting override it for a module that expects

@@ -321,7 +321,7 @@ void LiveViewTest::stationTextThatIsNoStation() {
     rig.window->StartPolling();
     QVERIFY(!rig.window->Polling());
     QCOMPARE(rig.line.log, (QStringList{"Borrow(实时监视正在使用串口)", "GiveBack(0)"}));
-    QCOMPARE(rig.warnings, QStringList{"实时监视: 主窗口的站号“abc”不是 1 到 247 之间的整数。"});
+    QCOMPARE(rig.warnings, QStringList{"实时监视: 主窗口的站号“abc”不是 1 到 254 之间的整数。"});
     QCOMPARE(rig.writes(), 0);
 }
 
