@@ -35,7 +35,6 @@ namespace kvt::live {
 namespace {
 
 constexpr int kDefaultIntervalMs = 1000;
-constexpr int kRefreshMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxStation = 247;
 constexpr int kMaxMarginMs = 10000;
@@ -153,8 +152,10 @@ frmLive::frmLive(const LiveServices& services, QWidget* parent)
     }
     BuildUi();
     refresh_ = services_.timers->create(this);
-    refresh_->setInterval(kRefreshMs);
-    connect(refresh_, &Timer::timeout, this, [this] { RefreshTable(); });
+    connect(refresh_, &Timer::timeout, this, [this] {
+        refresh_->stop();
+        RefreshTable();
+    });
     RefreshTable();
     RefreshStatus();
     SetControls();
@@ -358,7 +359,6 @@ void frmLive::StartPolling() {
     SetControls();
     RefreshTable();
     RefreshStatus();
-    refresh_->start();
     poller_->Start(static_cast<std::uint8_t>(station_), IntervalMs(),
                    chkColdJunction_->isChecked());
 }
@@ -405,10 +405,6 @@ void frmLive::OnCycle(const Cycle& cycle) {
     }
     RefreshTable();
     RefreshStatus();
-    // What goes stale is looked at again a second after the last cycle, not between cycles.
-    if (Polling()) {
-        refresh_->start();
-    }
 }
 
 int frmLive::StaleMs() const {
@@ -420,11 +416,18 @@ int frmLive::StaleMs() const {
 void frmLive::RefreshTable() {
     const bool live = Polling();
     const QDateTime now = live ? services_.wallClock() : QDateTime();
+    const int staleMs = StaleMs();
+    // The next moment a value shown as current goes stale, ms from now.
+    qint64 nextStale = -1;
     const QSignalBlocker block(table_);
     for (int t = 0; t < kTraces; ++t) {
         const TraceStats& s = stats_[t];
         // A file shown, or a stopped run, is history: nothing in it is stale.
-        const bool stale = live && s.stale(now, StaleMs());
+        const bool stale = live && s.stale(now, staleMs);
+        if (live && !stale) {
+            const qint64 left = staleMs - s.latestTime.msecsTo(now) + 1;
+            nextStale = nextStale < 0 ? left : std::min(nextStale, left);
+        }
         QString latest;
         if (s.latest.state == CellState::Fault) {
             latest = tr("错误");
@@ -454,6 +457,14 @@ void frmLive::RefreshTable() {
                                    : QString());
         table_->item(t, ColFaults)
             ->setForeground(s.faults > 0 ? QColor(Qt::red) : QColor(Qt::black));
+    }
+    // Looked at again only when something would go stale before the next cycle comes: while
+    // cycles arrive, each cycle refreshes the table and this timer never fires.
+    if (nextStale >= 0) {
+        refresh_->setInterval(static_cast<int>(nextStale));
+        refresh_->start();
+    } else {
+        refresh_->stop();
     }
 }
 
