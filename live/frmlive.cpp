@@ -14,10 +14,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -112,6 +114,34 @@ QLineEdit* TextLine(const QString& objectName, QWidget* parent) {
     line->setPalette(palette);
     return line;
 }
+
+// Paints a figure of the table as one line of text in its font and colour. The style's item
+// painting lays the text out three times (size, elision, drawing), which made the table's redraw
+// the largest cost of a cycle; a figure needs none of that (no icon, no tick box, no selection).
+class FigureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        const QVariant font = index.data(Qt::FontRole);
+        const QVariant brush = index.data(Qt::ForegroundRole);
+        const int margin = option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                               nullptr, option.widget) +
+                           1;
+        painter->save();
+        painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
+        painter->setPen(brush.isValid() ? brush.value<QBrush>().color()
+                                        : option.palette.color(QPalette::Text));
+        painter->drawText(option.rect.adjusted(margin, 0, -margin, 0),
+                          Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -215,6 +245,10 @@ void frmLive::BuildUi() {
     table_->setHorizontalHeaderLabels(
         {tr("通道"), tr("当前"), tr("最小"), tr("最大"), tr("平均"), tr("错误次数")});
     table_->verticalHeader()->hide();
+    auto* figures = new FigureDelegate(table_);
+    for (int c = ColLatest; c < ColumnCount; ++c) {
+        table_->setItemDelegateForColumn(c, figures);
+    }
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     for (int t = 0; t < kTraces; ++t) {
