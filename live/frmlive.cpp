@@ -449,7 +449,7 @@ int frmLive::StaleMs() const {
 
 void frmLive::RefreshTable() {
     const bool live = Polling();
-    const QDateTime now = live ? services_.wallClock() : QDateTime();
+    const qint64 nowMs = live ? services_.wallClock().toMSecsSinceEpoch() : 0;
     const int staleMs = StaleMs();
     // The next moment a value shown as current goes stale, ms from now.
     qint64 nextStale = -1;
@@ -457,9 +457,9 @@ void frmLive::RefreshTable() {
     for (int t = 0; t < kTraces; ++t) {
         const TraceStats& s = stats_[t];
         // A file shown, or a stopped run, is history: nothing in it is stale.
-        const bool stale = live && s.stale(now, staleMs);
+        const bool stale = live && s.stale(nowMs, staleMs);
         if (live && !stale) {
-            const qint64 left = staleMs - s.latestTime.msecsTo(now) + 1;
+            const qint64 left = s.latestMs + staleMs - nowMs + 1;
             nextStale = nextStale < 0 ? left : std::min(nextStale, left);
         }
         QString latest;
