@@ -66,6 +66,9 @@ LiveChart::LiveChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(t
     plot_->legend->setVisible(true);
     plot_->legend->setFont(font());
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // One paint buffer for every layer: QCustomPlot's own overlay layer, buffered apart, would
+    // cost a second clearing and a second blending of the whole plot at each redraw.
+    plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->axisRect()->setRangeDragAxes(plot_->xAxis, plot_->yAxis);
     plot_->axisRect()->setRangeZoomAxes(plot_->xAxis, plot_->yAxis);
