@@ -40,6 +40,7 @@ void CycleStats::Add(const Cycle& cycle) {
         ++unanswered_;
         return;
     }
+    const qint64 ms = cycle.time.toMSecsSinceEpoch();
     for (int t = 0; t < kTraces; ++t) {
         const Cell& cell = cycle.cells[t];
         if (cell.state == CellState::Missing) {
@@ -48,6 +49,7 @@ void CycleStats::Add(const Cycle& cycle) {
         TraceStats& s = traces_[t];
         s.latest = cell;
         s.latestTime = cycle.time;
+        s.latestMs = ms;
         if (cell.state == CellState::Fault) {
             ++s.faults;
             continue;

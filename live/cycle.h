@@ -62,6 +62,7 @@ QString TraceName(int trace);
 struct TraceStats {
     Cell latest;           // the last reading (value or fault) of an answered cycle
     QDateTime latestTime;  // when it was read; invalid before the first
+    qint64 latestMs = 0;   // latestTime in ms since the epoch
     double min = 0;
     double max = 0;
     double sum = 0;
@@ -69,9 +70,10 @@ struct TraceStats {
     std::int64_t faults = 0;
 
     double mean() const { return values > 0 ? sum / static_cast<double>(values) : 0; }
-    // Older than `staleMs` at `now` (also before the first reading).
-    bool stale(const QDateTime& now, qint64 staleMs) const {
-        return !latestTime.isValid() || latestTime.msecsTo(now) > staleMs;
+    // Older than `staleMs` at `nowMs` (ms since the epoch; also before the first reading). In
+    // ms, as each conversion of a local time asks the C library for the time zone again.
+    bool stale(qint64 nowMs, qint64 staleMs) const {
+        return !latestTime.isValid() || nowMs - latestMs > staleMs;
     }
 };
 

@@ -14,10 +14,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,7 +37,6 @@ namespace kvt::live {
 namespace {
 
 constexpr int kDefaultIntervalMs = 1000;
-constexpr int kRefreshMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxMarginMs = 10000;
 static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
@@ -113,6 +114,34 @@ QLineEdit* TextLine(const QString& objectName, QWidget* parent) {
     return line;
 }
 
+// Paints a figure of the table as one line of text in its font and colour. The style's item
+// painting lays the text out three times (size, elision, drawing), which made the table's redraw
+// the largest cost of a cycle; a figure needs none of that (no icon, no tick box, no selection).
+class FigureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        const QVariant font = index.data(Qt::FontRole);
+        const QVariant brush = index.data(Qt::ForegroundRole);
+        const int margin = option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                               nullptr, option.widget) +
+                           1;
+        painter->save();
+        painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
+        painter->setPen(brush.isValid() ? brush.value<QBrush>().color()
+                                        : option.palette.color(QPalette::Text));
+        painter->drawText(option.rect.adjusted(margin, 0, -margin, 0),
+                          Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 int StoredMarginMs(QSettings& settings) {
@@ -152,8 +181,10 @@ frmLive::frmLive(const LiveServices& services, QWidget* parent)
     }
     BuildUi();
     refresh_ = services_.timers->create(this);
-    refresh_->setInterval(kRefreshMs);
-    connect(refresh_, &Timer::timeout, this, [this] { RefreshTable(); });
+    connect(refresh_, &Timer::timeout, this, [this] {
+        refresh_->stop();
+        RefreshTable();
+    });
     RefreshTable();
     RefreshStatus();
     SetControls();
@@ -213,6 +244,10 @@ void frmLive::BuildUi() {
     table_->setHorizontalHeaderLabels(
         {tr("通道"), tr("当前"), tr("最小"), tr("最大"), tr("平均"), tr("错误次数")});
     table_->verticalHeader()->hide();
+    auto* figures = new FigureDelegate(table_);
+    for (int c = ColLatest; c < ColumnCount; ++c) {
+        table_->setItemDelegateForColumn(c, figures);
+    }
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     for (int t = 0; t < kTraces; ++t) {
@@ -357,7 +392,6 @@ void frmLive::StartPolling() {
     SetControls();
     RefreshTable();
     RefreshStatus();
-    refresh_->start();
     poller_->Start(static_cast<std::uint8_t>(station_), IntervalMs(),
                    chkColdJunction_->isChecked());
 }
@@ -404,10 +438,6 @@ void frmLive::OnCycle(const Cycle& cycle) {
     }
     RefreshTable();
     RefreshStatus();
-    // What goes stale is looked at again a second after the last cycle, not between cycles.
-    if (Polling()) {
-        refresh_->start();
-    }
 }
 
 int frmLive::StaleMs() const {
@@ -418,12 +448,19 @@ int frmLive::StaleMs() const {
 
 void frmLive::RefreshTable() {
     const bool live = Polling();
-    const QDateTime now = live ? services_.wallClock() : QDateTime();
+    const qint64 nowMs = live ? services_.wallClock().toMSecsSinceEpoch() : 0;
+    const int staleMs = StaleMs();
+    // The next moment a value shown as current goes stale, ms from now.
+    qint64 nextStale = -1;
     const QSignalBlocker block(table_);
     for (int t = 0; t < kTraces; ++t) {
         const TraceStats& s = stats_[t];
         // A file shown, or a stopped run, is history: nothing in it is stale.
-        const bool stale = live && s.stale(now, StaleMs());
+        const bool stale = live && s.stale(nowMs, staleMs);
+        if (live && !stale) {
+            const qint64 left = s.latestMs + staleMs - nowMs + 1;
+            nextStale = nextStale < 0 ? left : std::min(nextStale, left);
+        }
         QString latest;
         if (s.latest.state == CellState::Fault) {
             latest = tr("错误");
@@ -453,6 +490,14 @@ void frmLive::RefreshTable() {
                                    : QString());
         table_->item(t, ColFaults)
             ->setForeground(s.faults > 0 ? QColor(Qt::red) : QColor(Qt::black));
+    }
+    // Looked at again only when something would go stale before the next cycle comes: while
+    // cycles arrive, each cycle refreshes the table and this timer never fires.
+    if (nextStale >= 0) {
+        refresh_->setInterval(static_cast<int>(nextStale));
+        refresh_->start();
+    } else {
+        refresh_->stop();
     }
 }
 

@@ -23,6 +23,39 @@ double KeyOf(const QDateTime& time) {
     return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
 }
 
+// A legend entry drawn once and kept as a picture: its name, colour and font never change, while
+// QCustomPlot measured and laid its text out again at every redraw of the chart.
+class KeptLegendItem : public QCPPlottableLegendItem {
+public:
+    using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+    void draw(QCPPainter* painter) override {
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != mRect.size() ||
+            picture_.devicePixelRatio() != ratio) {
+            picture_ = QPixmap(mRect.size() * ratio);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QCPPainter picturePainter(&picture_);
+            picturePainter.setRenderHints(painter->renderHints());
+            picturePainter.translate(-mRect.topLeft());
+            QCPPlottableLegendItem::draw(&picturePainter);
+        }
+        painter->drawPixmap(mRect.topLeft(), picture_);
+    }
+    QSize minimumOuterSizeHint() const override {
+        if (!size_.isValid()) {
+            size_ = QCPPlottableLegendItem::minimumOuterSizeHint();
+        }
+        return size_;
+    }
+
+private:
+    QPixmap picture_;
+    mutable QSize size_;
+};
+
 }  // namespace
 
 QColor LiveChart::TraceColor(int trace) {
@@ -48,6 +81,7 @@ LiveChart::LiveChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(t
     plot_->yAxis->setLabel(tr("温度 (°C)"));
     plot_->yAxis2->setRange(0, 1);  // the fault band's axis, hidden
     plot_->yAxis2->setVisible(false);
+    plot_->setAutoAddPlottableToLegend(false);
 
     for (int t = 0; t < kTraces; ++t) {
         QCPGraph* graph = plot_->addGraph(plot_->xAxis, plot_->yAxis);
@@ -56,16 +90,19 @@ LiveChart::LiveChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(t
         graph->setPen(QPen(TraceColor(t), 0));
         graph->setAdaptiveSampling(true);
         graphs_[t] = graph;
+        AddToLegend(t);
 
         QCPGraph* faults = plot_->addGraph(plot_->xAxis, plot_->yAxis2);
         faults->setLineStyle(QCPGraph::lsNone);
         faults->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, TraceColor(t), 7));
-        faults->removeFromLegend();
         faults_[t] = faults;
     }
     plot_->legend->setVisible(true);
     plot_->legend->setFont(font());
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // One paint buffer for every layer: QCustomPlot's own overlay layer, buffered apart, would
+    // cost a second clearing and a second blending of the whole plot at each redraw.
+    plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->axisRect()->setRangeDragAxes(plot_->xAxis, plot_->yAxis);
     plot_->axisRect()->setRangeZoomAxes(plot_->xAxis, plot_->yAxis);
@@ -160,7 +197,7 @@ void LiveChart::SetTraceVisible(int trace, bool visible) {
     graphs_[trace]->setVisible(visible);
     faults_[trace]->setVisible(visible);
     if (visible) {
-        graphs_[trace]->addToLegend();
+        AddToLegend(trace);
     } else {
         graphs_[trace]->removeFromLegend();
     }
@@ -168,6 +205,12 @@ void LiveChart::SetTraceVisible(int trace, bool visible) {
         FitToView();
     }
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void LiveChart::AddToLegend(int trace) {
+    if (!plot_->legend->hasItemWithPlottable(graphs_[trace])) {
+        plot_->legend->addItem(new KeptLegendItem(plot_->legend, graphs_[trace]));
+    }
 }
 
 bool LiveChart::TraceVisible(int trace) const {

@@ -59,6 +59,7 @@ signals:
     void readoutChanged(const QString& text);
 
 private:
+    void AddToLegend(int trace);
     void FitToView();
     // The temperature axis to the visible traces' values over `keys` (all for an empty range).
     void FitValues(const QCPRange& keys);

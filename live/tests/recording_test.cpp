@@ -194,9 +194,9 @@ void RecordingTest::stats() {
     QCOMPARE(stats[1].values, 1);
     QCOMPARE(stats[1].mean(), 5.0);
     QCOMPARE(stats[2].values, 0);
-    QVERIFY(stats[2].stale(At(3000), 10000));  // never read
-    QVERIFY(!stats[0].stale(At(5000), 2000));
-    QVERIFY(stats[0].stale(At(5001), 2000));
+    QVERIFY(stats[2].stale(At(3000).toMSecsSinceEpoch(), 10000));  // never read
+    QVERIFY(!stats[0].stale(At(5000).toMSecsSinceEpoch(), 2000));
+    QVERIFY(stats[0].stale(At(5001).toMSecsSinceEpoch(), 2000));
 }
 
 void RecordingTest::recorderWritesThrough() {

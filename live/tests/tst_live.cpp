@@ -110,6 +110,7 @@ class LiveViewTest : public QObject {
 private slots:
     void cyclesOnTheirScheduleFillTheTable();
     void lostAnswersAreGapsAndGoStale();
+    void aValueGoesStaleBetweenCycles();
     void theStoredMarginSizesTheTimeout_data();
     void theStoredMarginSizesTheTimeout();
     void faultyReadingsAreGapsWithAMarker();
@@ -197,6 +198,24 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     rig.time.advance(2000);
     QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
     QVERIFY(rig.warnings.isEmpty());
+}
+
+void LiveViewTest::aValueGoesStaleBetweenCycles() {
+    Rig rig;
+    rig.window->findChild<QComboBox*>("cboInterval")
+        ->setCurrentIndex(
+            int(std::find(frmLive::Intervals().begin(), frmLive::Intervals().end(), 5000) -
+                frmLive::Intervals().begin()));
+    rig.window->StartPolling();
+    rig.time.advance(100);  // the cycle at 0 answered
+    rig.device.mute(true);
+    QTableWidgetItem* latest = rig.table()->item(0, ColLatest);
+    // Two intervals after its reading, while the cycle at 10 s still waits for its time-out.
+    rig.time.advance(9900);
+    QVERIFY(!latest->font().italic());
+    rig.time.advance(2);
+    QVERIFY(latest->font().italic());
+    QCOMPARE(latest->text(), QString("23.5"));
 }
 
 void LiveViewTest::theStoredMarginSizesTheTimeout_data() {
