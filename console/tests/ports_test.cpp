@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -56,33 +57,43 @@ private slots:
 
 void PortsTest::rescanFollowsPortsComingAndGoing() {
     PortMapping mapping;
-    auto first = std::make_unique<PtyPair>();
-    auto second = std::make_unique<PtyPair>();
-    // Made now, mapped later: a pseudo-terminal made after another went may take its name.
-    auto fourth = std::make_unique<PtyPair>();
-    QVERIFY(first->ok() && second->ok() && fourth->ok());
-    mapping.map(1, first->slavePath);
-    mapping.map(2, second->slavePath);
+    // Ports that come and go are links to pseudo-terminals: a link removed is gone for good,
+    // where a pseudo-terminal's name may be taken at once by one that another test makes.
+    QTemporaryDir links;
+    QVERIFY(links.isValid());
+    const auto plug = [&](int port, const PtyPair& pty) {
+        const QString path = links.filePath(QStringLiteral("tty%1").arg(port));
+        QVERIFY(QFile::link(pty.slavePath, path));
+        mapping.map(port, path);
+    };
+    const auto unplug = [&](int port) {
+        QVERIFY(QFile::remove(links.filePath(QStringLiteral("tty%1").arg(port))));
+    };
+    PtyPair first;
+    PtyPair second;
+    PtyPair third;
+    PtyPair fifth;
+    QVERIFY(first.ok() && second.ok() && third.ok() && fifth.ok());
+    plug(1, first);
+    plug(2, second);
     mapping.map(4, "modbus-tcp://10.1.2.3:502");
     Console c;
     QCOMPARE(c.listed(), QStringList({"COM1", "COM2", "COM4"}));
-    QCOMPARE(c.tip(0), first->slavePath);
+    QCOMPARE(c.tip(0), links.filePath("tty1"));
     QCOMPARE(c.tip(2), QStringLiteral("modbus-tcp://10.1.2.3:502\nModbus TCP 网关"));
     c.ports()->setCurrentIndex(1);
 
-    // An adapter plugged in (made before the other goes, so that it cannot take its name).
-    auto third = std::make_unique<PtyPair>();
-    QVERIFY(third->ok());
-    mapping.map(3, third->slavePath);
-    first.reset();
+    // An adapter plugged in, another pulled out.
+    plug(3, third);
+    unplug(1);
     c.rescan();
     QCOMPARE(c.listed(), QStringList({"COM2", "COM3", "COM4"}));
     QCOMPARE(c.ports()->currentText(), QStringLiteral("COM2"));
-    QCOMPARE(c.tip(1), third->slavePath);
+    QCOMPARE(c.tip(1), links.filePath("tty3"));
 
     // The chosen one pulled out: nothing is chosen.
     c.ports()->setCurrentIndex(1);
-    third.reset();
+    unplug(3);
     c.rescan();
     QCOMPARE(c.listed(), QStringList({"COM2", "COM4"}));
     QCOMPARE(c.ports()->currentIndex(), -1);
@@ -91,7 +102,7 @@ void PortsTest::rescanFollowsPortsComingAndGoing() {
     c.ports()->setCurrentIndex(0);
     c.click("cmdOpenPort");
     QVERIFY(c.window->PortOpen());
-    mapping.map(5, fourth->slavePath);
+    plug(5, fifth);
     c.rescan();
     QCOMPARE(c.listed(), QStringList({"COM2", "COM4"}));
     c.click("cmdClosePort");
