@@ -165,6 +165,10 @@ void cComm::HoldLine(bool held) {
     held_ = held;
     if (held) {
         DiscardInput();
+        // Nothing to poll for while another reader owns the input: no wake-ups either.
+        if (oTimer) {
+            oTimer->stop();
+        }
         return;
     }
     int n = 0;
@@ -181,6 +185,9 @@ void cComm::HoldLine(bool held) {
     // comes back as this object opened it.
     if (portOpen_) {
         driver_.sio_ioctl(portNo_, baudCode_, parityCode_ | DataBitsCode | stopBitsCode_);
+        if (oTimer) {
+            oTimer->start();
+        }
     }
 }
 

@@ -76,10 +76,10 @@ public:
     std::int16_t StopBitsCode() const { return stopBitsCode_; }
     bool RecvIdle() const { return recvIdle_; }
 
-    // While held, the poll reads nothing: another reader owns the port's input. Letting go
+    // While held, the poll sleeps: another reader owns the port's input. Letting go
     // reads and drops whatever that reader left behind, so none of its traffic reaches this
     // object's replies; a loss found then is raised as OnPortLost. It also sets the port back
-    // to this object's rate, parity and stop bits.
+    // to this object's rate, parity and stop bits, and wakes the poll again.
     void HoldLine(bool held);
     bool LineHeld() const { return held_; }
 

@@ -512,6 +512,23 @@ private slots:
         QCOMPARE(rig.comm.OpenComm(3, 9600, 0, 0), 0);
     }
 
+    // Another reader owns the input meanwhile: the poll sleeps, and what that reader leaves on
+    // the line is dropped when the line comes back, never taken for a reply.
+    void heldLineIsNotPolledAndItsLeftoversAreDropped() {
+        Rig rig;
+        rig.open(3);
+        rig.comm.HoldLine(true);
+        QVERIFY(!rig.poll.isActive());
+        rig.driver.deliver(3, {0x01, 0x03, 0x02});
+        rig.at(500);
+        QCOMPARE(rig.driver.undelivered(3), 1);
+        rig.comm.HoldLine(false);
+        QVERIFY(rig.poll.isActive());
+        QCOMPARE(rig.driver.undelivered(3), 0);
+        rig.at(1000);
+        QVERIFY(rig.commTicks.empty());
+    }
+
     void lossOfAPortNotHeldOpenIsNotSignalled() {
         Rig rig;
         rig.open(3);
