@@ -131,7 +131,7 @@ int QtSerialDriver::sio_open(int port) {
                     MarkLost(port, raw);
                 }
             });
-    connect(raw, &QSerialPort::readyRead, this, [this, port] { Notify(port); });
+    connect(raw, &QSerialPort::readyRead, this, [this, port] { notify_.Run(port); });
     OpenPort& open = open_[port];
     open.serial = std::move(serial);
     open.pty = IsPseudoTerminal(device);
@@ -164,30 +164,17 @@ void QtSerialDriver::DropLost(int port) {
     it->second.serial->close();
     open_.erase(it);
     lostToReport_.insert(port);
-    Notify(port);
-}
-
-void QtSerialDriver::Notify(int port) {
-    const auto it = notify_.find(port);
-    if (it != notify_.end() && it->second) {
-        // A copy: the handler may end its own notification.
-        const std::function<void()> notify = it->second;
-        notify();
-    }
+    notify_.Run(port);
 }
 
 void QtSerialDriver::sio_notify(int port, std::function<void()> notify) {
-    if (notify) {
-        notify_[port] = std::move(notify);
-    } else {
-        notify_.erase(port);
-    }
+    notify_.Set(port, std::move(notify));
 }
 
 int QtSerialDriver::sio_close(int port) {
     lostToReport_.erase(port);
     unread_.erase(port);
-    notify_.erase(port);
+    notify_.End(port);
     const auto it = open_.find(port);
     if (it == open_.end()) {
         return SIO_NOTOPEN;

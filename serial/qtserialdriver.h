@@ -10,6 +10,7 @@
 #include <set>
 
 #include "portmap.h"
+#include "portnotify.h"
 #include "sio.h"
 
 namespace kvt {
@@ -65,13 +66,12 @@ private:
     static int Applied(OpenPort& open, bool ok);
     void MarkLost(int port, QSerialPort* serial);
     void DropLost(int port);
-    void Notify(int port);
 
     PortMap ports_;
     std::map<int, OpenPort> open_;
     std::set<int> lostToReport_;
     std::map<int, QByteArray> unread_;  // received before a loss, not yet read
-    std::map<int, std::function<void()>> notify_;
+    PortNotifications notify_;
 };
 
 }  // namespace kvt

@@ -166,7 +166,7 @@ void TcpDriver::MarkLost(int port, QTcpSocket* socket) {
 }
 
 void TcpDriver::Notify(int port) {
-    if (notify_.count(port) == 0) {
+    if (!notify_.Has(port)) {
         return;
     }
     if (calling_ > 0) {
@@ -174,21 +174,15 @@ void TcpDriver::Notify(int port) {
             this, [this, port] { Notify(port); }, Qt::QueuedConnection);
         return;
     }
-    // A copy: the handler may end its own notification.
-    const std::function<void()> notify = notify_[port];
-    notify();
+    notify_.Run(port);
 }
 
 void TcpDriver::sio_notify(int port, std::function<void()> notify) {
-    if (notify) {
-        notify_[port] = std::move(notify);
-    } else {
-        notify_.erase(port);
-    }
+    notify_.Set(port, std::move(notify));
 }
 
 int TcpDriver::sio_close(int port) {
-    notify_.erase(port);
+    notify_.End(port);
     const auto it = open_.find(port);
     if (it == open_.end()) {
         return SIO_NOTOPEN;

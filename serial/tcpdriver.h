@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "framecodec.h"
+#include "portnotify.h"
 #include "porttext.h"
 #include "sio.h"
 
@@ -84,7 +85,7 @@ private:
 
     std::map<int, PortTarget> targets_;
     std::map<int, OpenPort> open_;
-    std::map<int, std::function<void()>> notify_;
+    PortNotifications notify_;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int calling_ = 0;  // depth of the driver's own calls: a notification waits until they end
 };

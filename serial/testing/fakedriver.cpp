@@ -31,7 +31,7 @@ int FakeDriver::undelivered(int port) const {
 
 void FakeDriver::deliver(int port, const Bytes& bytes) {
     pending_[port].push_back(bytes);
-    Notify(port);
+    notify_.Run(port);
 }
 
 void FakeDriver::losePort(int port) {
@@ -39,24 +39,11 @@ void FakeDriver::losePort(int port) {
         lost_.insert(port);
     }
     present_.erase(port);
-    Notify(port);
-}
-
-void FakeDriver::Notify(int port) {
-    const auto it = notify_.find(port);
-    if (it != notify_.end() && it->second) {
-        // A copy: the handler may end its own notification.
-        const std::function<void()> notify = it->second;
-        notify();
-    }
+    notify_.Run(port);
 }
 
 void FakeDriver::sio_notify(int port, std::function<void()> notify) {
-    if (notify) {
-        notify_[port] = std::move(notify);
-    } else {
-        notify_.erase(port);
-    }
+    notify_.Set(port, std::move(notify));
 }
 
 std::optional<int> FakeDriver::Scripted(const QString& operation, int port) const {
@@ -101,7 +88,7 @@ int FakeDriver::sio_close(int port) {
     }
     lost_.erase(port);
     pending_.erase(port);
-    notify_.erase(port);
+    notify_.End(port);
     const bool wasOpen = open_.erase(port) != 0;
     return scripted || wasOpen ? SIO_OK : SIO_NOTOPEN;
 }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "framecodec.h"
+#include "portnotify.h"
 #include "sio.h"
 
 namespace kvt {
@@ -131,7 +132,6 @@ private:
     // flowctrl, DTR and RTS: record, honour a scripted result, keep the mode in `state`.
     int SetLineState(const QString& operation, int port, int mode, int PortState::*state);
     void Record(const QString& operation, int port, const QString& args = QString());
-    void Notify(int port);
 
     QStringList calls_;
     std::set<int> present_;
@@ -142,7 +142,7 @@ private:
     std::map<int, std::vector<Bytes>> writes_;
     std::vector<int> timeoutsUsed_;
     std::function<void(int, const Bytes&)> writeHandler_;
-    std::map<int, std::function<void()>> notify_;
+    PortNotifications notify_;
 };
 
 }  // namespace kvt
