@@ -10,11 +10,13 @@ namespace {
 class SteadyClock final : public TickClock {
 public:
     std::int32_t now() override {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
         // Keep the low 32 bits, as the platform's tick counter does when it wraps.
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonicMs()));
+    }
+    std::int64_t monotonicMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 };
 

@@ -8,10 +8,15 @@
 namespace kvt {
 
 // Milliseconds since some fixed start (the system's start for SystemClock), wrapping at 32 bits.
+// monotonicMs() is the same count unwrapped: durations and ages that may grow beyond 24.8 days
+// (a live view's run) are taken on it.
 class TickClock {
 public:
     virtual ~TickClock() = default;
     virtual std::int32_t now() = 0;
+    // Milliseconds on a clock that only goes forward and never wraps; unlike the wall clock, a
+    // change of the machine's time does not move it.
+    virtual std::int64_t monotonicMs() = 0;
 };
 
 // Elapsed milliseconds from `since` to `now`, right across a wrap of the counter.

@@ -8,6 +8,7 @@
 //   comm.InitObject(&poll);
 //   time.advance(150);                         // three polls, at 50, 100 and 150 ms
 //   time.setNow(INT32_MAX - 20);               // the next ticks wrap the 32-bit reading
+//   time.monotonicMs();                        // 150: never wraps, setNow leaves it alone
 //
 // Rules of advance(ms):
 // - Due timers fire one at a time in deadline order (equal deadlines: the one armed first), and
@@ -70,6 +71,8 @@ public:
     void setNow(std::int32_t reading);
     // Milliseconds advanced since construction, not wrapped.
     std::int64_t elapsed() const { return time_; }
+    // The 64-bit reading: elapsed(); setNow() does not move it.
+    std::int64_t monotonicMs() override { return time_; }
 
     void advance(int ms);
 
