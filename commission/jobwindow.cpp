@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "lineback.h"
 #include "requests.h"
 
 namespace kvt {
@@ -135,12 +136,8 @@ void JobWindow::Ended() {
     }
     job.reset();
     // A cancelled exchange's late answer must not reach the main window: the line goes back
-    // once the engine's quiet time is over.
-    if (line_->engine().Busy()) {
-        connect(&line_->engine(), &LineEngine::Quiet, this, &JobWindow::GiveLineBack);
-    } else {
-        GiveLineBack();
-    }
+    // once the engine's quiet time is over, or at once when the port goes meanwhile.
+    WhenLineFree(line_->engine(), this, [this] { GiveLineBack(); });
 }
 
 void JobWindow::GiveLineBack() {

@@ -5,9 +5,9 @@
 //
 // Architecture. The window borrows through a LineSource (app/ adapts the main window to it),
 // runs one Job (jobs.h) over a ModuleLine on the lent port and gives the line back at the
-// job's end (after the engine's quiet time, when it was cancelled), reporting a port loss. Clock,
-// timers, file dialogs and questions come in through CommissionServices, so tests run the windows
-// offscreen without a dialog.
+// job's end (after the engine's quiet time, when it was cancelled, or at once when the port
+// goes), reporting a port loss. Clock, timers, file dialogs and questions come in through
+// CommissionServices, so tests run the windows offscreen without a dialog.
 #pragma once
 
 #include <QWidget>

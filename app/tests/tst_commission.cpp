@@ -132,6 +132,7 @@ private slots:
     void cleanup();
     void scanListsTheModulesAsFoundAndFillsTheStation();
     void scanCancels();
+    void portLostWhileQuietEndsTheJobAtOnce();
     void saveCompareRestore();
     void restoreCutHalfWayAndValuesOutOfRange();
     void cloneStepsTheStationAndGrowsTheReport();
@@ -279,6 +280,22 @@ void CommissionTest::scanCancels() {
     c->time.advance(2000);
     QCOMPARE(bus->frames(), sent);
     QCOMPARE(scan.List()->rowCount(), 0);
+}
+
+void CommissionTest::portLostWhileQuietEndsTheJobAtOnce() {
+    frmScan& scan = launcher->Scan();
+    scan.show();
+    scan.StartScan();
+    c->time.advance(20);  // a station waits for its answer
+    scan.findChild<QPushButton*>("cmdCancel")->click();
+    QCoreApplication::processEvents();
+    QVERIFY(scan.Running());
+    c->driver.losePort(1);
+    c->time.advance(1);
+    QCoreApplication::processEvents();
+    QVERIFY(!scan.Running());
+    expectLent(false, {});
+    QVERIFY(!c->window->PortOpen());
 }
 
 void CommissionTest::saveCompareRestore() {
