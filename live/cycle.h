@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "registers.h"
 
@@ -31,38 +32,55 @@ struct Cell {
 // A temperature register: tenths of a degree, or the faulty-reading mark.
 Cell CellOfRegister(std::uint16_t raw);
 
-// The exchange of a cycle as the status column records it.
-namespace status {
-inline constexpr char kOk[] = "ok";
-inline constexpr char kTimeout[] = "timeout";
-inline constexpr char kCrcError[] = "crc-error";
-inline constexpr char kMismatch[] = "mismatch";
-inline constexpr char kException[] = "exception";  // followed by " <code>"
-inline constexpr char kPortLost[] = "port-lost";
-inline constexpr char kSendFailed[] = "send-failed";
-inline constexpr char kFault[] = "fault";  // "fault CH6 CJ": answered, with faulty readings
-}  // namespace status
+// What became of one read of a cycle. Files and the command line name it by its key
+// (StatusKey): "ok", "timeout", "crc-error", "mismatch", "exception <code>", "port-lost",
+// "send-failed".
+enum class ReadStatus { Ok, Timeout, CrcError, Mismatch, Exception, PortLost, SendFailed };
 
-struct Cycle {
-    QDateTime time;
-    std::array<Cell, kTraces> cells{};
-    // status::kOk, or why the cycle has no readings. Faulty readings are in the cells; the
-    // recorded status names them (RecordedStatus).
-    QString status = QString::fromLatin1(status::kOk);
+struct ReadOutcome {
+    ReadStatus status = ReadStatus::Ok;
+    std::uint8_t exceptionCode = 0;  // the module's code, for an Exception
 
-    bool answered() const { return status == QLatin1String(status::kOk); }
+    bool ok() const { return status == ReadStatus::Ok; }
+    bool operator==(const ReadOutcome& other) const {
+        return status == other.status &&
+               (status != ReadStatus::Exception || exceptionCode == other.exceptionCode);
+    }
 };
 
-// The status column of a cycle: its status, or for an answered one with faulty readings
-// "fault" and the faulty traces ("CH1".."CH9", "CJ").
+QString StatusKey(const ReadOutcome& outcome);
+// The outcome a key names; empty for any other text.
+std::optional<ReadOutcome> OutcomeOfKey(const QString& key);
+
+struct Cycle {
+    QDateTime time;  // the wall clock when the first read was sent: the cycle's label
+    // The same moment on the monotonic clock (TickClock::monotonicMs); 0 in a recorded file.
+    std::int64_t monotonicMs = 0;
+    std::array<Cell, kTraces> cells{};
+    // The read of the nine channels: Ok, or why the cycle has no readings. Faulty readings are
+    // in the cells; the recorded status names them (RecordedStatus).
+    ReadOutcome channels;
+    // The read of the cold junction after answered channels, when it failed (its cell is then
+    // empty); Ok when it was read or not asked for.
+    ReadOutcome coldJunction;
+
+    bool answered() const { return channels.ok(); }
+};
+
+// The status column of a cycle: the channels' key when they were not answered; otherwise "ok",
+// or what went wrong in an answered cycle: "fault" and the faulty traces ("CH1".."CH9", "CJ"),
+// "cj" and the cold junction's key, both joined by "; " ("fault CH6; cj timeout").
 QString RecordedStatus(const Cycle& cycle);
+// The cycle's outcomes and faulty cells from its status column; false for text RecordedStatus
+// would not write for it (unknown words, a fault in a cell that holds a value).
+bool ApplyRecordedStatus(const QString& text, Cycle& cycle);
 // "CH1".."CH9", "CJ" for the cold junction.
 QString TraceName(int trace);
 
 struct TraceStats {
     Cell latest;           // the last reading (value or fault) of an answered cycle
-    QDateTime latestTime;  // when it was read; invalid before the first
-    qint64 latestMs = 0;   // latestTime in ms since the epoch
+    QDateTime latestTime;  // when it was read (wall clock, for showing); invalid before the first
+    std::int64_t latestMonotonicMs = 0;  // the same moment on the monotonic clock
     double min = 0;
     double max = 0;
     double sum = 0;
@@ -70,10 +88,10 @@ struct TraceStats {
     std::int64_t faults = 0;
 
     double mean() const { return values > 0 ? sum / static_cast<double>(values) : 0; }
-    // Older than `staleMs` at `nowMs` (ms since the epoch; also before the first reading). In
-    // ms, as each conversion of a local time asks the C library for the time zone again.
-    bool stale(qint64 nowMs, qint64 staleMs) const {
-        return !latestTime.isValid() || nowMs - latestMs > staleMs;
+    // Older than `staleMs` at `nowMonotonicMs` (also before the first reading). On the
+    // monotonic clock: a step of the wall clock changes no reading's age.
+    bool stale(std::int64_t nowMonotonicMs, std::int64_t staleMs) const {
+        return !latestTime.isValid() || nowMonotonicMs - latestMonotonicMs > staleMs;
     }
 };
 

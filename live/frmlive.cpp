@@ -26,7 +26,9 @@
 
 #include "engine.h"
 #include "global.h"
+#include "lineback.h"
 #include "livechart.h"
+#include "modulecodes.h"
 #include "poller.h"
 #include "recording.h"
 #include "requests.h"
@@ -63,7 +65,7 @@ QString Degrees(double value) {
     return QString::number(value, 'f', 1);
 }
 
-// The port dialog for a closed main-window port: port, rate and station.
+// The port dialog for a closed main-window port: port, rate, parity, stop bits and station.
 std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
     cComm probe(driver);
     std::vector<std::int32_t> ports;
@@ -84,10 +86,25 @@ std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
         }
     }
     rate->setCurrentIndex(std::max(0, rate->findData(9600)));
+    // The module's parity codes; of its stop bits the two a PC port makes (not 1.5).
+    auto* parity = new QComboBox(&dialog);
+    for (int code = 0; code < static_cast<int>(kParityTexts.size()); ++code) {
+        parity->addItem(QString::fromLatin1(kParityTexts[code]), code);
+    }
+    auto* stop = new QComboBox(&dialog);
+    stop->addItem(QString::fromLatin1(kStopBitsTexts[0]), 1);
+    stop->addItem(QString::fromLatin1(kStopBitsTexts[2]), 2);
     auto* station = new QSpinBox(&dialog);
     station->setRange(kStationMin, kStationMax);
+    port->setObjectName(QStringLiteral("cboPort"));
+    rate->setObjectName(QStringLiteral("cboBaud"));
+    parity->setObjectName(QStringLiteral("cboParity"));
+    stop->setObjectName(QStringLiteral("cboStopBits"));
+    station->setObjectName(QStringLiteral("spnStation"));
     form->addRow(frmLive::tr("串口"), port);
     form->addRow(frmLive::tr("波特率"), rate);
+    form->addRow(frmLive::tr("校验"), parity);
+    form->addRow(frmLive::tr("停止位"), stop);
     form->addRow(frmLive::tr("站号"), station);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(port->count() > 0);
@@ -97,7 +114,8 @@ std::optional<LineChoice> AskLine(QWidget* parent, SerialDriver& driver) {
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return LineChoice{port->currentData().toInt(), rate->currentData().toInt(), station->value()};
+    return LineChoice{port->currentData().toInt(), rate->currentData().toInt(), station->value(),
+                      parity->currentData().toInt(), stop->currentData().toInt()};
 }
 
 // A line of text that changes often (each cycle, each move of the pointer), read-only and
@@ -192,6 +210,7 @@ frmLive::frmLive(const LiveServices& services, QWidget* parent)
 
 frmLive::~frmLive() {
     StopPolling();
+    ReleaseLine();
 }
 
 void frmLive::BuildUi() {
@@ -329,7 +348,8 @@ bool frmLive::Polling() const {
 }
 
 void frmLive::StartPolling() {
-    if (Polling()) {
+    // Also not while the line of the last run has not gone back yet.
+    if (Polling() || engine_) {
         return;
     }
     const QString title = tr("实时监视");
@@ -364,7 +384,9 @@ void frmLive::StartPolling() {
             return;
         }
         auto own = std::make_unique<cComm>(*services_.driver, *services_.clock);
-        if (own->OpenComm(choice->port, choice->baud, 0, 0) != 0) {
+        // cComm's stop-bits index: 0 for one, 1 for two.
+        if (own->OpenComm(choice->port, choice->baud, choice->stopBits == 2 ? 1 : 0,
+                          choice->parity) != 0) {
             services_.warn(this, title, tr("无法打开串口 COM%1。").arg(choice->port));
             return;
         }
@@ -379,6 +401,7 @@ void frmLive::StartPolling() {
         source_.clear();
     }
     stats_ = CycleStats();
+    sendFailing_ = false;
     // The span first, as the cleared chart starts showing it.
     chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
     chart_->Clear();
@@ -398,36 +421,48 @@ void frmLive::StartPolling() {
 
 void frmLive::StopPolling() {
     if (Polling()) {
-        EndRun(false);
+        EndRun();
     }
 }
 
 void frmLive::OnPortLost() {
-    EndRun(true);
+    EndRun();
     services_.warn(this, tr("实时监视"), tr("串口 COM%1 已断开，读取已停止。").arg(port_));
 }
 
-void frmLive::EndRun(bool portLost) {
+void frmLive::EndRun() {
     refresh_->stop();
     poller_->Stop();
     // The poller may be the one raising cycleDone or portLost: it goes once control is back in
-    // the loop. The engine goes at once (it allows that from its own callbacks), so that none of
-    // the line's input reaches it after the line is given back.
+    // the loop. The engine stays until its quiet time is over, taking a cancelled exchange's
+    // late answer; it may go from inside its own callbacks.
     poller_.release()->deleteLater();
-    engine_.reset();
-    if (borrowed_) {
-        borrowed_ = false;
-        services_.line->GiveBack(portLost);
-    } else if (ownPort_) {
-        ownPort_->CloseComm();
-        ownPort_.reset();
-    }
+    WhenLineFree(*engine_, this, [this] { ReleaseLine(); });
     RefreshTable();
     RefreshStatus();
     SetControls();
 }
 
+void frmLive::ReleaseLine() {
+    if (!engine_) {
+        return;
+    }
+    const bool lost = engine_->LineLost();
+    engine_.reset();
+    if (borrowed_) {
+        borrowed_ = false;
+        services_.line->GiveBack(lost);
+    } else if (ownPort_) {
+        ownPort_->CloseComm();
+        ownPort_.reset();
+    }
+    RefreshStatus();
+    SetControls();
+}
+
 void frmLive::OnCycle(const Cycle& cycle) {
+    sendFailing_ = cycle.channels.status == ReadStatus::SendFailed ||
+                   cycle.coldJunction.status == ReadStatus::SendFailed;
     stats_.Add(cycle);
     chart_->Add(cycle);
     if (recorder_ && !recorder_->Write(cycle)) {
@@ -448,7 +483,7 @@ int frmLive::StaleMs() const {
 
 void frmLive::RefreshTable() {
     const bool live = Polling();
-    const qint64 nowMs = live ? services_.wallClock().toMSecsSinceEpoch() : 0;
+    const std::int64_t nowMs = live ? services_.clock->monotonicMs() : 0;
     const int staleMs = StaleMs();
     // The next moment a value shown as current goes stale, ms from now.
     qint64 nextStale = -1;
@@ -458,7 +493,7 @@ void frmLive::RefreshTable() {
         // A file shown, or a stopped run, is history: nothing in it is stale.
         const bool stale = live && s.stale(nowMs, staleMs);
         if (live && !stale) {
-            const qint64 left = s.latestMs + staleMs - nowMs + 1;
+            const qint64 left = s.latestMonotonicMs + staleMs - nowMs + 1;
             nextStale = nextStale < 0 ? left : std::min(nextStale, left);
         }
         QString latest;
@@ -512,11 +547,17 @@ void frmLive::RefreshStatus() {
     } else if (port_ > 0) {
         parts << QStringLiteral("COM%1").arg(port_) << tr("%1 bps").arg(baud_)
               << tr("站号 %1").arg(station_) << tr("周期 %1").arg(stats_.cycles());
-        if (engine_) {
+        if (Polling()) {
             const LinkStats& s = engine_->Stats();
             parts << tr("请求 %1").arg(s.requests) << tr("应答 %1").arg(s.answers)
                   << tr("超时 %1").arg(s.timeouts) << tr("CRC错误 %1").arg(s.crcErrors)
-                  << tr("异常 %1").arg(s.exceptions) << tr("不符 %1").arg(s.mismatches);
+                  << tr("异常 %1").arg(s.exceptions) << tr("不符 %1").arg(s.mismatches)
+                  << tr("发送失败 %1").arg(s.sendFailures);
+            if (sendFailing_) {
+                parts << tr("请求发送失败，每 %1 秒重试")
+                             .arg(std::max(poller_->IntervalMs(), LivePoller::kSendRetryMs) /
+                                  1000.0);
+            }
             if (s.turnaroundMin >= 0) {
                 parts << tr("往返 最小 %1 / 中位 %2 / P99 %3 毫秒")
                              .arg(s.turnaroundMin)
@@ -539,7 +580,7 @@ void frmLive::RefreshStatus() {
 
 void frmLive::SetControls() {
     const bool polling = Polling();
-    cmdStart_->setEnabled(!polling);
+    cmdStart_->setEnabled(!polling && !engine_);
     cmdStop_->setEnabled(polling);
     cmdOpen_->setEnabled(!polling);
     cmdRecord_->setText(Recording() ? tr("停止记录") : tr("开始记录..."));
@@ -605,6 +646,8 @@ bool frmLive::OpenRecording(const QString& path) {
 
 void frmLive::closeEvent(QCloseEvent* event) {
     StopPolling();
+    // The console window may close next: the line goes back now.
+    ReleaseLine();
     StopRecording();
     QWidget::closeEvent(event);
 }

@@ -4,12 +4,14 @@
 //
 // Architecture. The window borrows the main window's open line through a LineSource (app/
 // adapts the main window to it; this window knows nothing of it), or, when the port is closed,
-// asks for port, rate and station (LiveServices::askLine) and opens the port itself through a
-// cComm of its own. While it runs, a LineEngine owns the line and a LivePoller drives the
-// cycles; each Cycle goes to the chart (LiveChart), the statistics (CycleStats) and, while
-// recording, the CsvRecorder. Stopping ends the engine and gives the line back (or closes the
-// port it opened). File dialogs, message boxes, the port dialog and the wall clock come in
-// through LiveServices, so tests need no dialog.
+// asks for port, rate, parity, stop bits and station (LiveServices::askLine) and opens the port
+// itself through a cComm of its own. While it runs, a LineEngine owns the line and a LivePoller
+// drives the cycles; each Cycle goes to the chart (LiveChart), the statistics (CycleStats) and,
+// while recording, the CsvRecorder. Stopping ends the cycles at once and gives the line back (or
+// closes the port it opened) once the engine's quiet time is over, so that a late answer is not
+// left for the next reader; closing the window gives it back at once. Ages (the stale marking) are
+// taken on the monotonic clock, the wall clock only labels the cycles. File dialogs, message boxes,
+// the port dialog and the wall clock come in through LiveServices, so tests need no dialog.
 #pragma once
 
 #include <QDateTime>
@@ -46,6 +48,8 @@ struct LineChoice {
     int port = 1;
     int baud = 9600;
     int station = 1;
+    int parity = 0;    // the module's parity codes: 0 none, 1 odd, 2 even
+    int stopBits = 1;  // 1 or 2
 };
 
 struct LiveServices {
@@ -104,7 +108,9 @@ private:
     void BuildUi();
     void OnCycle(const Cycle& cycle);
     void OnPortLost();
-    void EndRun(bool portLost);
+    void EndRun();
+    // Ends the engine and gives the line back or closes the port opened here.
+    void ReleaseLine();
     void RefreshTable();
     void RefreshStatus();
     void SetControls();
@@ -126,7 +132,8 @@ private:
     QLineEdit* lblStatus_ = nullptr;
     Timer* refresh_ = nullptr;
 
-    // The line while polling: borrowed from the main window or opened here.
+    // The line while polling, and after it until the engine is done with it: borrowed from the
+    // main window or opened here.
     bool borrowed_ = false;
     std::unique_ptr<cComm> ownPort_;
     int port_ = 0;
@@ -136,7 +143,8 @@ private:
     std::unique_ptr<LivePoller> poller_;
     std::unique_ptr<CsvRecorder> recorder_;
     CycleStats stats_;
-    QString source_;  // the opened file's name while one is shown
+    bool sendFailing_ = false;  // the last cycle's request could not be sent
+    QString source_;            // the opened file's name while one is shown
 };
 
 }  // namespace kvt::live

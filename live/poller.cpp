@@ -1,29 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "poller.h"
 
+#include <algorithm>
+
 namespace kvt::live {
 
-QString StatusOf(const ExchangeResult& result) {
+ReadOutcome OutcomeOf(const ExchangeResult& result, std::size_t registers) {
     switch (result.status) {
         case ExchangeStatus::Ok:
-            return QString::fromLatin1(status::kOk);
+            // An answer without the registers asked for is not the answer.
+            return {result.registers.size() == registers ? ReadStatus::Ok : ReadStatus::Mismatch};
         case ExchangeStatus::Exception:
-            return QStringLiteral("%1 %2")
-                .arg(QLatin1String(status::kException))
-                .arg(result.exceptionCode);
+            return {ReadStatus::Exception, result.exceptionCode};
         case ExchangeStatus::Timeout:
-            return QString::fromLatin1(status::kTimeout);
+            return {ReadStatus::Timeout};
         case ExchangeStatus::CrcError:
-            return QString::fromLatin1(status::kCrcError);
+            return {ReadStatus::CrcError};
         case ExchangeStatus::Mismatch:
-            return QString::fromLatin1(status::kMismatch);
+            return {ReadStatus::Mismatch};
         case ExchangeStatus::PortLost:
-            return QString::fromLatin1(status::kPortLost);
+            return {ReadStatus::PortLost};
         case ExchangeStatus::SendFailed:
         case ExchangeStatus::Cancelled:
             break;
     }
-    return QString::fromLatin1(status::kSendFailed);
+    return {ReadStatus::SendFailed};
 }
 
 LivePoller::LivePoller(LineEngine& engine, TickClock& clock, TimerFactory& timers,
@@ -47,8 +48,6 @@ void LivePoller::Start(std::uint8_t station, int intervalMs, bool coldJunction) 
     coldJunction_ = coldJunction;
     running_ = true;
     ++run_;
-    startTick_ = clock_.now();
-    startWall_ = wallClock_();
     BeginCycle();
 }
 
@@ -62,23 +61,19 @@ void LivePoller::Stop() {
     engine_.Cancel();
 }
 
-QDateTime LivePoller::WallNow() {
-    return startWall_.addMSecs(ElapsedMs(startTick_, clock_.now()));
-}
-
 void LivePoller::BeginCycle() {
-    cycleTick_ = clock_.now();
-    cycleTime_ = WallNow();
+    started_ = Cycle();
+    started_.monotonicMs = clock_.monotonicMs();
+    started_.time = wallClock_();
     const std::uint64_t run = run_;
     engine_.ReadRegisters(
         station_, reg::ChannelTemp, kChannels, [this, run](const ExchangeResult& channels) {
             if (run != run_) {
                 return;
             }
-            Cycle cycle;
-            cycle.time = cycleTime_;
-            cycle.status = StatusOf(channels);
-            if (!channels.ok() || channels.registers.size() != std::size_t(kChannels)) {
+            Cycle cycle = started_;
+            cycle.channels = OutcomeOf(channels, kChannels);
+            if (!cycle.answered()) {
                 EndCycle(cycle);
                 return;
             }
@@ -94,13 +89,11 @@ void LivePoller::BeginCycle() {
                                       if (run != run_) {
                                           return;
                                       }
-                                      // The channels were read: the cycle stands, with no
-                                      // cold junction (an empty cell, a gap) when its read
-                                      // failed; the line statistics count the failure. A lost
-                                      // port still ends the run.
-                                      if (junction.status == ExchangeStatus::PortLost) {
-                                          cycle.status = StatusOf(junction);
-                                      } else if (junction.ok() && junction.registers.size() == 1) {
+                                      // The channels were read: the cycle stands, its status
+                                      // naming a failed cold-junction read (an empty cell, a
+                                      // gap). A lost port still ends the run.
+                                      cycle.coldJunction = OutcomeOf(junction, 1);
+                                      if (cycle.coldJunction.ok()) {
                                           cycle.cells[kColdJunction] =
                                               CellOfRegister(junction.registers[0]);
                                       }
@@ -111,7 +104,10 @@ void LivePoller::BeginCycle() {
 
 void LivePoller::EndCycle(Cycle& cycle) {
     ++cycles_;
-    const bool lost = cycle.status == QLatin1String(status::kPortLost);
+    const auto failed = [&cycle](ReadStatus status) {
+        return cycle.channels.status == status || cycle.coldJunction.status == status;
+    };
+    const bool lost = failed(ReadStatus::PortLost);
     if (lost) {
         running_ = false;
         ++run_;
@@ -124,12 +120,14 @@ void LivePoller::EndCycle(Cycle& cycle) {
     if (!running_) {
         return;  // stopped by a cycleDone handler
     }
-    const int wait = intervalMs_ - ElapsedMs(cycleTick_, clock_.now());
+    const int period =
+        failed(ReadStatus::SendFailed) ? std::max(intervalMs_, kSendRetryMs) : intervalMs_;
+    const std::int64_t wait = period - (clock_.monotonicMs() - cycle.monotonicMs);
     if (wait <= 0) {
         BeginCycle();
         return;
     }
-    next_->setInterval(wait);
+    next_->setInterval(static_cast<int>(wait));
     next_->start();
 }
 

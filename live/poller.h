@@ -3,10 +3,11 @@
 // one read of 0x0028..0x0030 and, when asked, the cold junction (0x0020), then hands over one
 // Cycle. Cycles start on a fixed schedule from the first (which starts at once); a cycle that
 // overruns its interval is followed at once by the next, and at interval 0 each cycle follows
-// the previous one as soon as it ends, which is as fast as the line allows. Wall-clock times
-// are the start's wall-clock time plus the TickClock's elapsed milliseconds, so that a run in
-// virtual time carries consistent times; a cycle's time is when its first read was sent, so
-// that the times of a steady run lie exactly one interval apart.
+// the previous one as soon as it ends, which is as fast as the line allows. A cycle whose
+// request could not be sent (which fails at once) is followed by the next one only after the
+// interval and at least kSendRetryMs, so that a failing port costs one row a second, not a busy
+// core. The schedule runs on the monotonic clock; a cycle's label is the wall clock read when its
+// first read was sent, so that a step of the machine's time moves the labels and nothing else.
 #pragma once
 
 #include <QDateTime>
@@ -19,12 +20,15 @@
 
 namespace kvt::live {
 
-// The status column's word for an exchange's outcome.
-QString StatusOf(const ExchangeResult& result);
+// The outcome of a read of `registers` registers as a cycle records it.
+ReadOutcome OutcomeOf(const ExchangeResult& result, std::size_t registers);
 
 class LivePoller : public QObject {
     Q_OBJECT
 public:
+    // The shortest time from a cycle whose request was not sent to the next one.
+    static constexpr int kSendRetryMs = 1000;
+
     LivePoller(LineEngine& engine, TickClock& clock, TimerFactory& timers,
                std::function<QDateTime()> wallClock, QObject* parent = nullptr);
 
@@ -46,7 +50,6 @@ signals:
 private:
     void BeginCycle();
     void EndCycle(Cycle& cycle);
-    QDateTime WallNow();
 
     LineEngine& engine_;
     TickClock& clock_;
@@ -56,10 +59,7 @@ private:
     int intervalMs_ = 1000;
     bool coldJunction_ = false;
     bool running_ = false;
-    std::int32_t startTick_ = 0;
-    std::int32_t cycleTick_ = 0;
-    QDateTime cycleTime_;  // a cycle's time: when its first read was sent
-    QDateTime startWall_;
+    Cycle started_;  // the cycle in flight as it began: its label and monotonic time
     std::int64_t cycles_ = 0;
     // Tells the callbacks of a stopped run from the current run's.
     std::uint64_t run_ = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cmath>
+#include <optional>
 
 namespace kvt::live {
 
@@ -25,28 +26,18 @@ QString Quoted(const QString& field) {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-// The records of RFC 4180 text; also takes bare LF line ends and stray quotes.
-std::vector<QStringList> Records(const QString& text) {
-    std::vector<QStringList> records;
-    QStringList record;
+// The fields of one line of RFC 4180 text; empty when a quote is left open. No field this
+// program writes holds a line end, so a record is one line: a stray quote costs its own row
+// only, not every row after it.
+std::optional<QStringList> Fields(const QString& line) {
+    QStringList fields;
     QString field;
     bool quoted = false;
-    bool any = false;
-    const auto endField = [&] {
-        record << field;
-        field.clear();
-    };
-    const auto endRecord = [&] {
-        endField();
-        records.push_back(record);
-        record.clear();
-        any = false;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
         if (quoted) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
                     field += c;
                     ++i;
                 } else {
@@ -55,25 +46,20 @@ std::vector<QStringList> Records(const QString& text) {
             } else {
                 field += c;
             }
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('"')) {
             quoted = true;
-            any = true;
         } else if (c == QLatin1Char(',')) {
-            endField();
-            any = true;
-        } else if (c == QLatin1Char('\n')) {
-            endRecord();
+            fields << field;
+            field.clear();
         } else if (c != QLatin1Char('\r')) {
             field += c;
-            any = true;
         }
     }
-    if (any || !field.isEmpty()) {
-        endRecord();
+    if (quoted) {
+        return std::nullopt;
     }
-    return records;
+    fields << field;
+    return fields;
 }
 
 bool ParseCell(const QString& text, Cell& cell) {
@@ -87,27 +73,6 @@ bool ParseCell(const QString& text, Cell& cell) {
         return false;
     }
     cell = {CellState::Value, value};
-    return true;
-}
-
-// Marks the traces a "fault CH6 CJ" status names; false for a status naming anything else.
-bool ApplyFaults(const QString& statusText, Cycle& cycle) {
-    QStringList words = statusText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.value(0) != QLatin1String(status::kFault)) {
-        return true;
-    }
-    words.removeFirst();
-    for (const QString& word : words) {
-        int trace = 0;
-        while (trace < kTraces && TraceName(trace) != word) {
-            ++trace;
-        }
-        if (trace == kTraces || cycle.cells[trace].state != CellState::Missing) {
-            return false;
-        }
-        cycle.cells[trace] = {CellState::Fault, 0};
-    }
-    cycle.status = QString::fromLatin1(status::kOk);
     return true;
 }
 
@@ -148,25 +113,26 @@ RecordingContents ReadRecording(const QByteArray& bytes) {
     if (body.startsWith(kBom)) {
         body.remove(0, 3);
     }
-    const std::vector<QStringList> records = Records(QString::fromUtf8(body));
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const QStringList& fields = records[r];
-        if (r == 0 && fields.value(0) == QStringLiteral("时间")) {
+    const QStringList lines = QString::fromUtf8(body).split(QLatin1Char('\n'));
+    for (int r = 0; r < lines.size(); ++r) {
+        if (lines[r].trimmed().isEmpty()) {
+            continue;  // a blank line, or after the last line end
+        }
+        const std::optional<QStringList> row = Fields(lines[r]);
+        if (r == 0 && row && row->value(0) == QStringLiteral("时间")) {
             contents.headerFound = true;
             continue;
         }
-        if (fields.size() == 1 && fields[0].trimmed().isEmpty()) {
-            continue;  // a blank line
-        }
         Cycle cycle;
-        cycle.time = QDateTime::fromString(fields.value(0), Qt::ISODateWithMs);
-        bool ok = fields.size() == kColumns && cycle.time.isValid();
-        for (int t = 0; ok && t < kTraces; ++t) {
-            ok = ParseCell(fields[1 + t], cycle.cells[t]);
-        }
+        bool ok = row && row->size() == kColumns;
         if (ok) {
-            cycle.status = fields[kColumns - 1];
-            ok = !cycle.status.isEmpty() && ApplyFaults(cycle.status, cycle);
+            const QStringList& fields = *row;
+            cycle.time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+            ok = cycle.time.isValid();
+            for (int t = 0; ok && t < kTraces; ++t) {
+                ok = ParseCell(fields[1 + t], cycle.cells[t]);
+            }
+            ok = ok && ApplyRecordedStatus(fields[kColumns - 1], cycle);
         }
         if (!ok) {
             ++contents.skippedRows;

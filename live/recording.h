@@ -25,12 +25,15 @@ QString IsoTime(const QDateTime& time);
 
 struct RecordingContents {
     std::vector<Cycle> cycles;
-    int skippedRows = 0;  // rows that were not a cycle (bad time, bad cell, too few cells)
+    // Rows that were not a cycle (bad time, bad cell, too few cells, a quote left open, a status
+    // not as RecordedStatus writes it)
+    int skippedRows = 0;
     bool headerFound = false;
 };
 
-// Reads what CsvHeader/CsvRow wrote, and anything else without harm: a row that is not a
-// cycle is counted and skipped. Faulty readings come back from the status column.
+// Reads what CsvHeader/CsvRow wrote, and anything else without harm: a row (one line) that is
+// not a cycle is counted and skipped alone. Faulty readings and a failed cold-junction read come
+// back from the status column.
 RecordingContents ReadRecording(const QByteArray& bytes);
 
 // Writes rows through to the file: each row is one write to the system, so a killed process

@@ -1124,6 +1124,22 @@ Invalid port address: %2</translation>
         <source>文件 %1 中有 %2 行不是记录，已跳过。</source>
         <translation>%2 lines of the file %1 are not rows; skipped.</translation>
     </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>发送失败 %1</source>
+        <translation>Send failures %1</translation>
+    </message>
+    <message>
+        <source>请求发送失败，每 %1 秒重试</source>
+        <translation>Requests cannot be sent; retrying every %1 s</translation>
+    </message>
 </context>
 <context>
     <name>protocol</name>

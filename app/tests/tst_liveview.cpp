@@ -15,6 +15,7 @@ class LiveViewLaunchTest : public QObject {
     Q_OBJECT
 private slots:
     void borrowsTheLineAndGivesItBack();
+    void aLateAnswerAfterStopStaysWithTheView();
 };
 
 void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
@@ -83,6 +84,38 @@ void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
     QVERIFY(!view.isVisible());
     QVERIFY(!view.Polling());
     QVERIFY(!c.window->LineLent());
+}
+
+void LiveViewLaunchTest::aLateAnswerAfterStopStaysWithTheView() {
+    ConsoleFixture c;
+    testing::ModuleDevice module(c.driver, c.time, 1, testing::ModuleDevice::Steady());
+    c.startOpen({1});
+    c.box("Slaveaddr")->setText("1");
+    live::LiveServices services;
+    services.driver = &c.driver;
+    services.clock = &c.time;
+    services.timers = &c.time;
+    services.wallClock = [] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)); };
+    services.warn = [](QWidget*, const QString&, const QString&) {};
+    LiveViewLauncher launcher(*c.window, services);
+    live::frmLive& view = launcher.View();
+    module.mute(true);
+    view.StartPolling();
+    c.time.advance(50);
+    view.StopPolling();
+    // The module answers the cancelled request late, within its time-out.
+    c.driver.deliver(1,
+                     Hex("01 03 12 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D 00 CE 1F 16"));
+    c.time.advance(2000);
+    QVERIFY(!c.window->LineLent());
+    for (const QString& line : c.logged()) {
+        QVERIFY2(!line.startsWith("未请求的数据"), qPrintable(line));
+    }
+    // The console's own requests are answered.
+    module.mute(false);
+    c.click("Command41");  // CH1读取
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QString("23.5"));
 }
 
 }  // namespace kvt

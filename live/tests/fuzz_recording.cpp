@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray again = "\xEF\xBB\xBF" + CsvHeader().toUtf8() + "\r\n";
     for (const Cycle& cycle : contents.cycles) {
         FUZZ_REQUIRE(cycle.time.isValid());
-        FUZZ_REQUIRE(!cycle.status.isEmpty());
+        FUZZ_REQUIRE(!RecordedStatus(cycle).isEmpty());
         for (const Cell& cell : cycle.cells) {
             FUZZ_REQUIRE(cell.state != CellState::Value ||
                          (std::isfinite(cell.celsius) && std::fabs(cell.celsius) <= 10000));

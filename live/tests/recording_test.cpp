@@ -48,6 +48,8 @@ private slots:
     void rows();
     void reader_data();
     void reader();
+    void statusColumn_data();
+    void statusColumn();
     void roundTrip();
     void stats();
     void recorderWritesThrough();
@@ -66,14 +68,22 @@ void RecordingTest::rows_data() {
         << "2026-12-31T19:20:00.123+08:00,-0.5,0.0,-204.7,1.0,1.0,,1.0,1.0,1.0,,fault CH6 CJ";
     Cycle timeout;
     timeout.time = At(0, -5 * 3600 - 30 * 60);
-    timeout.status = "timeout";
+    timeout.channels = {ReadStatus::Timeout};
     QTest::newRow("no answer; a negative offset")
         << timeout << "2026-12-31T19:20:00.000-05:30,,,,,,,,,,,timeout";
     Cycle utc = Answered({V(1)});
     utc.time = At(5, 0);
-    utc.status = "exception 2";
+    utc.channels = {ReadStatus::Exception, 2};
     QTest::newRow("UTC is +00:00")
         << utc << "2026-12-31T19:20:00.005+00:00,1.0,,,,,,,,,,exception 2";
+    Cycle noJunction = Answered({V(1)});
+    noJunction.coldJunction = {ReadStatus::Timeout};
+    QTest::newRow("the cold junction unanswered")
+        << noJunction << "2026-12-31T19:20:00.123+08:00,1.0,,,,,,,,,,cj timeout";
+    Cycle both = Answered({V(1), kFault});
+    both.coldJunction = {ReadStatus::Exception, 4};
+    QTest::newRow("a fault and the cold junction refused")
+        << both << "2026-12-31T19:20:00.123+08:00,1.0,,,,,,,,,,fault CH2; cj exception 4";
 }
 
 void RecordingTest::rows() {
@@ -115,11 +125,15 @@ void RecordingTest::reader_data() {
                "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,fault CH1\r\n"  // fault has value
                "2026-12-31T19:20:00.123+08:00,,,,,,,,,,,fault CH10\r\n"  // no such trace
                "\"2026-12-31T19:20:00.123+08:00,,,,,,,,,,,ok\r\n"        // open quote
+               "2026-12-31T19:20:00.123+08:00,1,,,,,,,,,,late\r\n"       // no such status
                + row
-        << 0 << 10 << QString();
-    // The quote opened after the binary bytes is never closed: the rest is one field.
+        << 1 << 11 << rowBack;
+    QTest::newRow("a stray quote costs its own row only")
+        << header + row + "2026-12-31T19:20:00.123+08:00,2\"3.5,,,,,,,,,,ok\r\n" + row + row << 3
+        << 1 << rowBack;
+    // The quote opened after the binary bytes is never closed; the last line is two fields.
     QTest::newRow("not a recording")
-        << QByteArray("\x00\xff\xfe\"\"\",\r\r\n\n,", 12) << 0 << 1 << QString();
+        << QByteArray("\x00\xff\xfe\"\"\",\r\r\n\n,", 12) << 0 << 2 << QString();
 }
 
 void RecordingTest::reader() {
@@ -137,6 +151,65 @@ void RecordingTest::reader() {
     }
 }
 
+void RecordingTest::statusColumn_data() {
+    QTest::addColumn<QString>("coldJunction");  // the 冷端 cell
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("ok") << "25.0"
+                        << "ok" << true;
+    QTest::newRow("timeout") << ""
+                             << "timeout" << true;
+    QTest::newRow("exception 2") << ""
+                                 << "exception 2" << true;
+    QTest::newRow("exception 255") << ""
+                                   << "exception 255" << true;
+    QTest::newRow("port-lost") << ""
+                               << "port-lost" << true;
+    QTest::newRow("send-failed") << ""
+                                 << "send-failed" << true;
+    QTest::newRow("fault CH2 CJ") << ""
+                                  << "fault CH2 CJ" << true;
+    QTest::newRow("cj timeout") << ""
+                                << "cj timeout" << true;
+    QTest::newRow("cj crc-error") << ""
+                                  << "cj crc-error" << true;
+    QTest::newRow("fault CH2; cj mismatch") << ""
+                                            << "fault CH2; cj mismatch" << true;
+    QTest::newRow("other words") << ""
+                                 << "late" << false;
+    QTest::newRow("another case") << ""
+                                  << "Timeout" << false;
+    QTest::newRow("exception without its code") << ""
+                                                << "exception" << false;
+    QTest::newRow("exception code too large") << ""
+                                              << "exception 256" << false;
+    QTest::newRow("cj ok") << ""
+                           << "cj ok" << false;
+    QTest::newRow("a failed cold junction with a value") << "25.0"
+                                                         << "cj timeout" << false;
+    QTest::newRow("parts the other way round") << ""
+                                               << "cj timeout; fault CH2" << false;
+    QTest::newRow("a part twice") << ""
+                                  << "cj timeout; cj timeout" << false;
+    QTest::newRow("traces out of order") << ""
+                                         << "fault CJ CH2" << false;
+    QTest::newRow("fault of nothing") << ""
+                                      << "fault" << false;
+}
+
+// The status column as read back: only what RecordedStatus writes, and it writes it again.
+void RecordingTest::statusColumn() {
+    QFETCH(QString, coldJunction);
+    QFETCH(QString, status);
+    QFETCH(bool, read);
+    const QString row = "2026-12-31T19:20:00.123+08:00,23.5,,,,,,,,," + coldJunction + "," + status;
+    const RecordingContents contents = ReadRecording(row.toUtf8());
+    QCOMPARE(int(contents.cycles.size()), read ? 1 : 0);
+    if (read) {
+        QCOMPARE(CsvRow(contents.cycles[0]), row);
+    }
+}
+
 void RecordingTest::roundTrip() {
     QTemporaryDir dir;
     const QString path = dir.filePath("run.csv");
@@ -150,7 +223,7 @@ void RecordingTest::roundTrip() {
         if (i == 3) {
             cycle = Cycle{};
             cycle.time = At(i * 1000);
-            cycle.status = "crc-error";
+            cycle.channels = {ReadStatus::CrcError};
         }
         written.push_back(cycle);
         QVERIFY(recorder->Write(cycle));
@@ -174,13 +247,17 @@ void RecordingTest::stats() {
     stats.Add(Answered({V(20), kFault}));
     Cycle lost;
     lost.time = At(1000);
-    lost.status = "timeout";
+    lost.monotonicMs = 1000;
+    lost.channels = {ReadStatus::Timeout};
     stats.Add(lost);
     Cycle third = Answered({V(23), kFault});
     third.time = At(2000);
+    third.monotonicMs = 2000;
     stats.Add(third);
     Cycle fourth = Answered({V(-1), V(5)});
-    fourth.time = At(3000);
+    // A wall clock put back by an hour changes nothing of the ages.
+    fourth.time = At(3000).addSecs(-3600);
+    fourth.monotonicMs = 3000;
     stats.Add(fourth);
 
     QCOMPARE(stats.cycles(), 4);
@@ -194,9 +271,10 @@ void RecordingTest::stats() {
     QCOMPARE(stats[1].values, 1);
     QCOMPARE(stats[1].mean(), 5.0);
     QCOMPARE(stats[2].values, 0);
-    QVERIFY(stats[2].stale(At(3000).toMSecsSinceEpoch(), 10000));  // never read
-    QVERIFY(!stats[0].stale(At(5000).toMSecsSinceEpoch(), 2000));
-    QVERIFY(stats[0].stale(At(5001).toMSecsSinceEpoch(), 2000));
+    QCOMPARE(stats[0].latestTime, At(3000).addSecs(-3600));
+    QVERIFY(stats[2].stale(3000, 10000));  // never read
+    QVERIFY(!stats[0].stale(5000, 2000));
+    QVERIFY(stats[0].stale(5001, 2000));
 }
 
 void RecordingTest::recorderWritesThrough() {

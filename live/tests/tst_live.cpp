@@ -3,20 +3,25 @@
 // their schedule and the table, faulty readings and lost answers as gaps, the line borrowed and
 // given back or opened and closed, the port lost, recording through the window and the stop
 // on a write error, and opening a recorded file.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "frmlive.h"
 #include "livechart.h"
 #include "moduledevice.h"
 #include "qcustomplot.h"
+#include "recording.h"
 
 using namespace kvt;
 using namespace kvt::live;
@@ -63,7 +68,7 @@ struct Rig {
         services.clock = &time;
         services.timers = &time;
         services.line = &line;
-        services.wallClock = [this] { return kStart.addMSecs(time.elapsed()); };
+        services.wallClock = [this] { return kStart.addMSecs(time.elapsed() + wallStepMs); };
         services.askLine = [this](QWidget*) {
             asked++;
             return choice;
@@ -78,6 +83,17 @@ struct Rig {
     }
 
     QString cell(int row, int column) const { return table()->item(row, column)->text(); }
+    bool stale(int row) const { return table()->item(row, 1)->font().italic(); }
+    void setInterval(int ms) {
+        auto* list = window->findChild<QComboBox*>("cboInterval");
+        list->setCurrentIndex(list->findData(ms));
+    }
+    // The rows recorded to recordPath.
+    std::vector<Cycle> recorded() const {
+        QFile file(recordPath);
+        return file.open(QIODevice::ReadOnly) ? ReadRecording(file.readAll()).cycles
+                                              : std::vector<Cycle>{};
+    }
     QTableWidget* table() const { return window->findChild<QTableWidget*>("tblStats"); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     int writes() { return int(driver.writes(kPort).size()); }
@@ -86,6 +102,7 @@ struct Rig {
         QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600);
     FakeDriver driver;
     VirtualTime time;
+    qint64 wallStepMs = 0;  // the machine's time set forward (or back) by this
     testing::ModuleDevice device;
     StubLine line;
     LiveServices services;
@@ -111,11 +128,16 @@ private slots:
     void cyclesOnTheirScheduleFillTheTable();
     void lostAnswersAreGapsAndGoStale();
     void aValueGoesStaleBetweenCycles();
+    void aStepOfTheWallClockChangesNoAge();
+    void aRunPastTheWrapOfTheTickCount();
+    void failingSendsAreRetriedEverySecond();
+    void theLineGoesBackOnceQuiet();
     void theStoredMarginSizesTheTimeout_data();
     void theStoredMarginSizesTheTimeout();
     void faultyReadingsAreGapsWithAMarker();
     void coldJunctionOnRequest();
     void closedPortIsOpenedHereAndClosedAgain();
+    void thePortDialogOffersParityAndStopBits();
     void stationTextThatIsNoStation();
     void portLostStopsAndReportsOnce();
     void recordingThroughTheWindow();
@@ -218,6 +240,112 @@ void LiveViewTest::aValueGoesStaleBetweenCycles() {
     QCOMPARE(latest->text(), QString("23.5"));
 }
 
+void LiveViewTest::aStepOfTheWallClockChangesNoAge() {
+    Rig rig;
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    // The machine's time set an hour ahead: the next reading is as fresh as any.
+    rig.wallStepMs = 3600 * 1000;
+    rig.time.advance(1000);
+    QVERIFY(!rig.stale(0));
+    // And an hour back: a reading that stops coming still goes stale two intervals after it.
+    rig.wallStepMs = -3600 * 1000;
+    rig.time.advance(1000);  // the cycle at 3000, answered
+    rig.device.mute(true);
+    rig.time.advance(1400);
+    QVERIFY(!rig.stale(0));
+    rig.time.advance(200);
+    QVERIFY(rig.stale(0));
+    // The labels follow the wall clock, read at each cycle.
+    QCOMPARE(rig.window->Stats()[0].latestTime, Rig::kStart.addMSecs(3000 - 3600 * 1000));
+}
+
+void LiveViewTest::aRunPastTheWrapOfTheTickCount() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("month.csv");
+    rig.setInterval(3600 * 1000);
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    // 26 days: past the 24.8 days after which a 32-bit millisecond count turns negative.
+    for (int hour = 0; hour < 26 * 24; ++hour) {
+        rig.time.advance(3600 * 1000);
+    }
+    const std::vector<Cycle> cycles = rig.recorded();
+    QCOMPARE(int(cycles.size()), 26 * 24);  // the last one's answer is handed over next
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+        QCOMPARE(cycles[i].time, Rig::kStart.addSecs(qint64(i) * 3600));
+    }
+    QVERIFY(!rig.stale(0));
+}
+
+void LiveViewTest::failingSendsAreRetriedEverySecond() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("failing.csv");
+    rig.setInterval(0);  // as fast as the line allows
+    rig.driver.setResult("sio_write", SIO_NOTOPEN, kPort);
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(10);
+    QCOMPARE(rig.window->Stats().cycles(), 1);
+    QVERIFY2(rig.window->StatusText().contains("发送失败 1  ·  请求发送失败，每 1 秒重试"),
+             qPrintable(rig.window->StatusText()));
+    // One attempt a second, each one row.
+    rig.time.advance(10000 - 10 + 5);
+    QCOMPARE(rig.window->Stats().cycles(), 11);
+    QCOMPARE(rig.window->Stats().unanswered(), 11);
+    const std::vector<Cycle> rows = rig.recorded();
+    QCOMPARE(int(rows.size()), 11);
+    QCOMPARE(RecordedStatus(rows.back()), QString("send-failed"));
+    QCOMPARE(rows.back().time, Rig::kStart.addMSecs(10000));
+    QVERIFY(rig.warnings.isEmpty());
+
+    // Sending works again: from the next attempt on (at 11 s), as fast as the line allows.
+    rig.driver.clearResult("sio_write", kPort);
+    rig.time.advance(990);
+    QCOMPARE(rig.window->Stats().cycles(), 11);
+    rig.time.advance(100);
+    QVERIFY(rig.window->Stats().cycles() > 50);
+    QCOMPARE(rig.window->Stats().unanswered(), 11);
+    QVERIFY2(rig.window->StatusText().contains("发送失败 11"),
+             qPrintable(rig.window->StatusText()));
+    QVERIFY(!rig.window->StatusText().contains("重试"));
+}
+
+void LiveViewTest::theLineGoesBackOnceQuiet() {
+    const QStringList borrowed{"Borrow(实时监视正在使用串口)"};
+    for (bool lose : {false, true}) {
+        Rig rig;
+        rig.device.mute(true);
+        rig.window->StartPolling();
+        rig.time.advance(50);  // the first request waits for its answer
+        rig.button("cmdStop")->click();
+        QVERIFY(!rig.window->Polling());
+        // Not back while the answer may still come, nor can a new run start meanwhile.
+        QCOMPARE(rig.line.log, borrowed);
+        QVERIFY(!rig.button("cmdStart")->isEnabled());
+        rig.time.advance(10);
+        if (lose) {
+            // The port goes during the quiet time: the line goes back at once, as lost.
+            rig.driver.losePort(kPort);
+            rig.time.advance(1);
+            QCOMPARE(rig.line.log, borrowed + QStringList{"GiveBack(1)"});
+        } else {
+            // The late answer goes to the engine, not to the next reader.
+            rig.driver.deliver(kPort, {0x01, 0x03, 0x12});
+            QCOMPARE(rig.driver.undelivered(kPort), 0);
+            rig.time.advance(30);
+            QCOMPARE(rig.line.log, borrowed);
+        }
+        rig.time.advance(2000);
+        QCOMPARE(rig.line.log, borrowed + QStringList{lose ? "GiveBack(1)" : "GiveBack(0)"});
+        QVERIFY(rig.button("cmdStart")->isEnabled());
+        QCOMPARE(rig.writes(), 1);
+        QVERIFY(rig.warnings.isEmpty());
+    }
+}
+
 void LiveViewTest::theStoredMarginSizesTheTimeout_data() {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("marginMs");
@@ -286,6 +414,9 @@ void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
 
 void LiveViewTest::coldJunctionOnRequest() {
     Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("cj.csv");
+    rig.window->StartRecording();
     rig.window->findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
     rig.window->StartPolling();
     rig.time.advance(1500);
@@ -306,6 +437,11 @@ void LiveViewTest::coldJunctionOnRequest() {
              QString("CH1 23.5   CH2 21.0   CH3 25.2   CH4 19.8   CH5 30.4   CH6 22.7   CH7 18.3   "
                      "CH8 26.9   CH9 20.6   冷端 —"));
     QVERIFY(rig.window->StatusText().contains("超时 1"));
+    // The row says what became of the cold junction.
+    const std::vector<Cycle> rows = rig.recorded();
+    QCOMPARE(int(rows.size()), 3);
+    QCOMPARE(CsvRow(rows[1]).section(',', -2), QString("25.0,ok"));
+    QCOMPARE(CsvRow(rows[2]).section(',', -2), QString(",cj timeout"));
 }
 
 void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
@@ -332,6 +468,44 @@ void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
     rig.window->StartPolling();
     QVERIFY(!rig.window->Polling());
     QCOMPARE(rig.warnings, QStringList{"实时监视: 无法打开串口 COM7。"});
+}
+
+void LiveViewTest::thePortDialogOffersParityAndStopBits() {
+    Rig rig;
+    rig.line.open = false;
+    rig.driver.sio_close(kPort);
+    rig.services.askLine = nullptr;  // the window's own dialog
+    rig.window = std::make_unique<frmLive>(rig.services);
+    QStringList parities, stops;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* parity = dialog->findChild<QComboBox*>("cboParity");
+        auto* stop = dialog->findChild<QComboBox*>("cboStopBits");
+        for (int i = 0; i < parity->count(); ++i) {
+            parities << parity->itemText(i);
+        }
+        for (int i = 0; i < stop->count(); ++i) {
+            stops << stop->itemText(i);
+        }
+        parity->setCurrentIndex(2);
+        stop->setCurrentIndex(1);
+        dialog->findChild<QSpinBox*>("spnStation")->setValue(1);
+        dialog->accept();
+    });
+    rig.window->StartPolling();
+    QCOMPARE(parities, (QStringList{"NONE", "ODD", "EVEN"}));
+    QCOMPARE(stops, (QStringList{"1.0", "2.0"}));
+    QVERIFY(rig.window->Polling());
+    // 8 data bits (3), 2 stop bits (4), even parity (24)
+    QCOMPARE(rig.driver.lineMode(kPort), 3 | 4 | 24);
+
+    // Odd parity, one stop bit, through the services' choice.
+    rig.window->StopPolling();
+    rig.services.askLine = [](QWidget*) { return LineChoice{kPort, 9600, 1, 1, 1}; };
+    rig.window = std::make_unique<frmLive>(rig.services);
+    rig.window->StartPolling();
+    QCOMPARE(rig.driver.lineMode(kPort), 3 | 0 | 8);
 }
 
 void LiveViewTest::stationTextThatIsNoStation() {

@@ -132,7 +132,7 @@ void LiveViewE2ETest::lineFaultsAreUnansweredCycles() {
     QVERIFY(PollSim(arguments, 3, run));
     QVERIFY(run.cycles.size() >= 3);
     for (const Cycle& cycle : run.cycles) {
-        QCOMPARE(cycle.status, status);
+        QCOMPARE(RecordedStatus(cycle), status);
     }
     QCOMPARE(run.tableCh1, status == "ok" ? QString("23.5") : QString());
 }
