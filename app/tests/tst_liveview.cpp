@@ -11,6 +11,33 @@
 
 namespace kvt {
 
+namespace {
+
+// The console window with its port open at a simulated module (station 1) and the live view's
+// launcher on it, its warnings collected.
+struct Rig {
+    Rig() : module(c.driver, c.time, 1, testing::ModuleDevice::Steady()) {
+        c.startOpen({1});
+        c.box("Slaveaddr")->setText("1");
+        live::LiveServices services;
+        services.driver = &c.driver;
+        services.clock = &c.time;
+        services.timers = &c.time;
+        services.wallClock = [this] {
+            return QDateTime(QDate(2026, 12, 31), QTime(9, 0)).addMSecs(c.time.elapsed());
+        };
+        services.warn = [this](QWidget*, const QString&, const QString& text) { warnings << text; };
+        launcher = std::make_unique<LiveViewLauncher>(*c.window, services);
+    }
+
+    ConsoleFixture c;
+    testing::ModuleDevice module;
+    QStringList warnings;
+    std::unique_ptr<LiveViewLauncher> launcher;
+};
+
+}  // namespace
+
 class LiveViewLaunchTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,21 +46,9 @@ private slots:
 };
 
 void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
-    ConsoleFixture c;
-    testing::ModuleDevice module(c.driver, c.time, 1, testing::ModuleDevice::Steady());
-    c.startOpen({1});
-    c.box("Slaveaddr")->setText("1");
-
-    QStringList warnings;
-    live::LiveServices services;
-    services.driver = &c.driver;
-    services.clock = &c.time;
-    services.timers = &c.time;
-    services.wallClock = [&] {
-        return QDateTime(QDate(2026, 12, 31), QTime(9, 0)).addMSecs(c.time.elapsed());
-    };
-    services.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
-    LiveViewLauncher launcher(*c.window, services);
+    Rig rig;
+    ConsoleFixture& c = rig.c;
+    LiveViewLauncher& launcher = *rig.launcher;
 
     QPushButton* tool = c.get<QPushButton>("cmdLiveView");
     QCOMPARE(tool->text(), QString("实时监视"));
@@ -75,7 +90,7 @@ void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
     c.click("Command41");  // CH1读取
     c.time.advance(1000);
     QCOMPARE(c.box("PT_T1")->text(), QString("23.5"));
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(rig.warnings.isEmpty());
 
     // Closing the console window closes the live view, which gives the line back first.
     view.StartPolling();
@@ -87,19 +102,10 @@ void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
 }
 
 void LiveViewLaunchTest::aLateAnswerAfterStopStaysWithTheView() {
-    ConsoleFixture c;
-    testing::ModuleDevice module(c.driver, c.time, 1, testing::ModuleDevice::Steady());
-    c.startOpen({1});
-    c.box("Slaveaddr")->setText("1");
-    live::LiveServices services;
-    services.driver = &c.driver;
-    services.clock = &c.time;
-    services.timers = &c.time;
-    services.wallClock = [] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)); };
-    services.warn = [](QWidget*, const QString&, const QString&) {};
-    LiveViewLauncher launcher(*c.window, services);
-    live::frmLive& view = launcher.View();
-    module.mute(true);
+    Rig rig;
+    ConsoleFixture& c = rig.c;
+    live::frmLive& view = rig.launcher->View();
+    rig.module.mute(true);
     view.StartPolling();
     c.time.advance(50);
     view.StopPolling();
@@ -112,10 +118,11 @@ void LiveViewLaunchTest::aLateAnswerAfterStopStaysWithTheView() {
         QVERIFY2(!line.startsWith("未请求的数据"), qPrintable(line));
     }
     // The console's own requests are answered.
-    module.mute(false);
+    rig.module.mute(false);
     c.click("Command41");  // CH1读取
     c.time.advance(1000);
     QCOMPARE(c.box("PT_T1")->text(), QString("23.5"));
+    QVERIFY(rig.warnings.isEmpty());
 }
 
 }  // namespace kvt

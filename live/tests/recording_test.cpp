@@ -31,7 +31,6 @@ constexpr Cell V(double celsius) {
     return {CellState::Value, celsius};
 }
 constexpr Cell kFault{CellState::Fault, 0};
-constexpr Cell kNone{};
 
 const char kHeader[] =
     "时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
