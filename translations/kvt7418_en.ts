@@ -1126,6 +1126,29 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::monitor</name>
+    <message>
+        <source>没有站地址 (例如 1,5,9-12)</source>
+        <translation>no station (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>逗号之间缺少站地址 (例如 1,5,9-12)</source>
+        <translation>a station is missing between commas (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>“%1” 不是站地址或范围 (例如 1,5,9-12)</source>
+        <translation>“%1” is not a station or a range (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>站地址 %1 不在模块的范围 %2~%3 内</source>
+        <translation>station %1 is outside the module&apos;s range %2~%3</translation>
+    </message>
+    <message>
+        <source>范围 %1 应从小到大写 (例如 9-12)</source>
+        <translation>the range %1 must go upwards (for example 9-12)</translation>
+    </message>
+</context>
+<context>
     <name>protocol</name>
     <message>
         <source>错误</source>
