@@ -1216,6 +1216,34 @@ Invalid port address: %2</translation>
         <translation>a list ([...])</translation>
     </message>
     <message>
+        <source>应为 %1 之一</source>
+        <translation>must be one of %1</translation>
+    </message>
+    <message>
+        <source>每条线路应为对象 ({...})</source>
+        <translation>each line must be an object ({...})</translation>
+    </message>
+    <message>
+        <source>应为 COMn、设备路径、tcp://主机:端口 或 modbus-tcp://主机:端口</source>
+        <translation>must be COMn, a device path, tcp://HOST:PORT or modbus-tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>周期应为 0~%1 秒 (0: 线路允许的最快速度)</source>
+        <translation>the interval must be 0 to %1 seconds (0: as fast as the line allows)</translation>
+    </message>
+    <message>
+        <source>采集配置文件</source>
+        <translation>a plant configuration of the logger</translation>
+    </message>
+    <message>
+        <source>至少需要一条线路</source>
+        <translation>at least one line is needed</translation>
+    </message>
+    <message>
+        <source>与 %1 是同一个端口</source>
+        <translation>the same port as %1</translation>
+    </message>
+    <message>
         <source>没有站地址 (例如 1,5,9-12)</source>
         <translation>no station (for example 1,5,9-12)</translation>
     </message>
