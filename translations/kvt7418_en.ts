@@ -1142,6 +1142,145 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::monitor</name>
+    <message>
+        <source>回差应为 0 或正数 (°C)</source>
+        <translation>the hysteresis must be 0 or more (°C)</translation>
+    </message>
+    <message>
+        <source>延时应为 0~%1 秒</source>
+        <translation>the delay must be 0 to %1 seconds</translation>
+    </message>
+    <message>
+        <source>低限 %1 应低于高限 %2</source>
+        <translation>the low limit %1 must be below the high limit %2</translation>
+    </message>
+    <message>
+        <source>每个覆盖设置应为对象 ({...})</source>
+        <translation>each override must be an object ({...})</translation>
+    </message>
+    <message>
+        <source>“%1” 不是通道 (CH1~CH9 或 CJ)</source>
+        <translation>“%1” is not a channel (CH1 to CH9 or CJ)</translation>
+    </message>
+    <message>
+        <source>无应答是整个站的报警, 应写在不带 channels 的覆盖设置中</source>
+        <translation>no answer is an alarm of the whole station: give it in an override without channels</translation>
+    </message>
+    <message>
+        <source>站 %1 %2: 低限 %3 应低于高限 %4</source>
+        <translation>station %1 %2: the low limit %3 must be below the high limit %4</translation>
+    </message>
+    <message>
+        <source>报警设置文件</source>
+        <translation>an alarm file</translation>
+    </message>
+    <message>
+        <source>第 %1 行第 %2 列</source>
+        <translation>line %1, column %2</translation>
+    </message>
+    <message>
+        <source>不是 JSON 文件: %1, %2</source>
+        <translation>not a JSON file: %1, %2</translation>
+    </message>
+    <message>
+        <source>不是%1 (应有 &quot;format&quot;: &quot;%2&quot;)</source>
+        <translation>not %1 (it would have &quot;format&quot;: &quot;%2&quot;)</translation>
+    </message>
+    <message>
+        <source>version: %1 不是%2的格式版本 (本程序读 %3)</source>
+        <translation>version: %1 is not a version of %2 that this program reads (it reads %3)</translation>
+    </message>
+    <message>
+        <source>%1: 未知的字段</source>
+        <translation>%1: unknown field</translation>
+    </message>
+    <message>
+        <source>%1: 缺少此项</source>
+        <translation>%1: missing</translation>
+    </message>
+    <message>
+        <source>%1: 应为 %2</source>
+        <translation>%1: must be %2</translation>
+    </message>
+    <message>
+        <source>数字</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>应为 %1~%2 之间的整数</source>
+        <translation>must be a whole number from %1 to %2</translation>
+    </message>
+    <message>
+        <source>文字 (&quot;...&quot;)</source>
+        <translation>a text (&quot;...&quot;)</translation>
+    </message>
+    <message>
+        <source>数字或文字</source>
+        <translation>a number or a text</translation>
+    </message>
+    <message>
+        <source>true 或 false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>对象 ({...})</source>
+        <translation>an object ({...})</translation>
+    </message>
+    <message>
+        <source>列表 ([...])</source>
+        <translation>a list ([...])</translation>
+    </message>
+    <message>
+        <source>应为 %1 之一</source>
+        <translation>must be one of %1</translation>
+    </message>
+    <message>
+        <source>每条线路应为对象 ({...})</source>
+        <translation>each line must be an object ({...})</translation>
+    </message>
+    <message>
+        <source>应为 COMn、设备路径、tcp://主机:端口 或 modbus-tcp://主机:端口</source>
+        <translation>must be COMn, a device path, tcp://HOST:PORT or modbus-tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>周期应为 0~%1 秒 (0: 线路允许的最快速度)</source>
+        <translation>the interval must be 0 to %1 seconds (0: as fast as the line allows)</translation>
+    </message>
+    <message>
+        <source>采集配置文件</source>
+        <translation>a plant configuration of the logger</translation>
+    </message>
+    <message>
+        <source>至少需要一条线路</source>
+        <translation>at least one line is needed</translation>
+    </message>
+    <message>
+        <source>与 %1 是同一个端口</source>
+        <translation>the same port as %1</translation>
+    </message>
+    <message>
+        <source>没有站地址 (例如 1,5,9-12)</source>
+        <translation>no station (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>逗号之间缺少站地址 (例如 1,5,9-12)</source>
+        <translation>a station is missing between commas (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>“%1” 不是站地址或范围 (例如 1,5,9-12)</source>
+        <translation>“%1” is not a station or a range (for example 1,5,9-12)</translation>
+    </message>
+    <message>
+        <source>站地址 %1 不在模块的范围 %2~%3 内</source>
+        <translation>station %1 is outside the module&apos;s range %2~%3</translation>
+    </message>
+    <message>
+        <source>范围 %1 应从小到大写 (例如 9-12)</source>
+        <translation>the range %1 must go upwards (for example 9-12)</translation>
+    </message>
+</context>
+<context>
     <name>protocol</name>
     <message>
         <source>错误</source>
