@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Standards, SensorSpanTable,
                                            SpanCase{"J", -210, 1200}, SpanCase{"R", -50, 1768.1},
                                            SpanCase{"S", -50, 1768.1}, SpanCase{"T", -270, 400},
                                            SpanCase{"E", -270, 1000}, SpanCase{"B", 0, 1820},
-                                           SpanCase{"N", -270, 1300}));
+                                           SpanCase{"N", -270, 1300}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 TEST(SensorSpans, CodesOutsideTheTableHaveNone) {
     EXPECT_FALSE(SensorSpanOf(0x02));
