@@ -420,6 +420,37 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::SensorCheck</name>
+    <message>
+        <source>输入类型为 %1, 模板为 %2</source>
+        <translation>input type %1, the template's is %2</translation>
+    </message>
+    <message>
+        <source>输入类型 %1 不是模块的类型</source>
+        <translation>input type %1 is not one of the module's</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>no reading</translation>
+    </message>
+    <message>
+        <source>传感器损坏或输入开路 (读数为错误)</source>
+        <translation>broken sensor or open input (the reading is the fault mark)</translation>
+    </message>
+    <message>
+        <source>读数 %1 超出 %2 的合理范围 %3~%4</source>
+        <translation>reading %1 outside the plausible span of %2, %3~%4</translation>
+    </message>
+    <message>
+        <source>冷端读数 %1 超出合理范围 %2~%3</source>
+        <translation>cold-junction reading %1 outside the plausible span %2~%3</translation>
+    </message>
+    <message>
+        <source>读数波动 %1 (%2~%3), 超过 %4</source>
+        <translation>readings spread %1 (%2~%3), more than %4</translation>
+    </message>
+</context>
+<context>
     <name>kvt::WindowMenu</name>
     <message>
         <source>界面语言将在下次启动本软件时改变。</source>
