@@ -356,6 +356,29 @@
     </message>
 </context>
 <context>
+    <name>kvt::OffsetWizard</name>
+    <message>
+        <source>参考温度无效</source>
+        <translation>The reference temperature is not a number</translation>
+    </message>
+    <message>
+        <source>没有读数</source>
+        <translation>No readings</translation>
+    </message>
+    <message>
+        <source>读数为错误: 传感器损坏或输入开路</source>
+        <translation>A reading is the fault mark: broken sensor or open input</translation>
+    </message>
+    <message>
+        <source>模块现在的偏移值 %1 超出 %2</source>
+        <translation>The module's present offset %1 is outside %2</translation>
+    </message>
+    <message>
+        <source>需要的偏移值 %1 超出 %2: 请检查传感器、接线和参考温度计是否在同一槽中</source>
+        <translation>The offset needed, %1, is outside %2: check the sensor, its wiring and that the reference thermometer is in the same bath</translation>
+    </message>
+</context>
+<context>
     <name>kvt::PortCatalog</name>
     <message>
         <source>串口服务器拒绝连接</source>
