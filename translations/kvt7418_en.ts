@@ -184,6 +184,93 @@
     </message>
 </context>
 <context>
+    <name>kvt::Certificate</name>
+    <message>
+        <source>合格</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>未用</source>
+        <translation>unused</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>KVT7418 调试证书</source>
+        <translation>KVT7418 commissioning certificate</translation>
+    </message>
+    <message>
+        <source>结果: %1</source>
+        <translation>Result: %1</translation>
+    </message>
+    <message>
+        <source>硬件 ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>控制台版本</source>
+        <translation>Console version</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>读数 (°C)</source>
+        <translation>Readings (°C)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>无法生成 PDF</source>
+        <translation>The PDF could not be made</translation>
+    </message>
+</context>
+<context>
     <name>kvt::CommandLine</name>
     <message>
         <source>KVT7418 温度变送模块调试软件</source>
