@@ -33,6 +33,11 @@ struct Case {
     double after;
 };
 
+// Cases are shown by name in test lists.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OffsetTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OffsetTable, ProposesOrRefuses) {

@@ -46,6 +46,11 @@ struct Case {
     std::vector<SensorFault> faults = {};
 };
 
+// Cases are shown by name in test lists.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ChannelTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ChannelTable, JudgesTheChannel) {

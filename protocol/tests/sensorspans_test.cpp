@@ -17,6 +17,11 @@ struct SpanCase {
     double high;
 };
 
+// Cases are shown by name in test lists.
+void PrintTo(const SpanCase& c, std::ostream* os) {
+    *os << c.type;
+}
+
 class SensorSpanTable : public ::testing::TestWithParam<SpanCase> {};
 
 TEST_P(SensorSpanTable, EndsAreInsideAndATenthBeyondIsNot) {
