@@ -4,12 +4,15 @@
 // comes from the simulator's command line and its start-up lines.
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <memory>
 
+#include "checkreport.h"
 #include "global.h"
 #include "moduleline.h"
+#include "pdftext.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
 #include "sensorcheckjob.h"
@@ -172,6 +175,49 @@ private slots:
         QVERIFY(job.result().check.pass());
     }
 
+    void theCertificateAndTheReportRowHoldWhatTheModuleSaid() {
+        const std::map<int, int> ids = line_.announced(5);
+        SensorCheckJob job(line_.line(), 2, AllPT100(), ChannelMask{}, {});
+        QVERIFY(Run(job));
+        QCOMPARE(StatusKey(job.result().status), "ok");
+        const QDateTime at = QDateTime::currentDateTime();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("station-2.pdf");
+        QVERIFY(WriteCertificate(CertificateOf(job.result(), at, "1.0"), pdf));
+        QCOMPARE(PdfPages(pdf), 1);
+        QStringList lines;
+        for (const QString& line : PdfLines(pdf)) {
+            lines << line.simplified();
+        }
+        // The module's own settings: the simulator's defaults but for the rate.
+        const QStringList fields = {"结果: 不合格", "硬件 ID " + QString::number(ids.at(2)),
+                                    "站地址 2",     "波特率 115200",
+                                    "停止位 1.0",   "校验 NONE"};
+        for (const QString& field : fields) {
+            QVERIFY2(lines.contains(field), qPrintable(field + " in\n" + lines.join('\n')));
+        }
+        const QString steady = "21.5 21.5 21.5 21.5 21.5";
+        QVERIFY(lines.contains("CH1 PT100 0 0 " + steady + " 合格"));
+        // The reason may wrap in its column.
+        QVERIFY2(!LineWith(lines, {"CH3 PT100 0 0 错误 错误 错误 错误 错误 不合格 传感器损坏"})
+                      .isEmpty(),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(lines.contains("冷端 25.0 25.0 25.0 25.0 25.0 合格"));
+
+        CloneRow row;
+        row.time = at;
+        row.station = 2;
+        row.hardwareId = static_cast<std::uint16_t>(ids.at(2));
+        row.result = JobStatus::Ok;
+        const QString line = QString::fromUtf8(CheckedReportLine(row, &job.result()));
+        const QString id = QString::number(ids.at(2));
+        const QString channel = "PT100,0,0," + steady + ",pass,";
+        QVERIFY2(line.contains(",2," + id + ",ok,,fail,ch3:open-input,115200,1.0,NONE," + channel +
+                               channel + "PT100,0,0,fault fault fault fault fault,fail,"),
+                 qPrintable(line));
+        QVERIFY(line.endsWith(channel + "25.0 25.0 25.0 25.0 25.0,pass\n"));
+    }
+
     void aStationWithoutModuleIsNoAnswer() {
         SensorCheckJob job(line_.line(), 9, AllPT100(), ChannelMask{}, {});
         QVERIFY(Run(job));
@@ -204,5 +250,6 @@ private:
     Line line_;
 };
 
-QTEST_GUILESS_MAIN(SensorCheckE2eTest)
+// The certificate's fonts need a QGuiApplication.
+QTEST_MAIN(SensorCheckE2eTest)
 #include "tst_sensorcheck_e2e.moc"

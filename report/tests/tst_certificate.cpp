@@ -1,62 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The certificate as a reader of the PDF sees it: its text by pdftotext, its pages by pdfinfo.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "certificate.h"
+#include "pdftext.h"
 #include "translations.h"
 
 using namespace kvt;
 
 namespace {
-
-QString Run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning() << program << args << process.readAllStandardError();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of the page, line by line as laid out, as a search in it sees it: in compatibility
-// form, since the PDF maps some glyphs to their ligature (ﬁ) or Kangxi radical (⼊ for 入).
-QStringList PageLines(const QString& pdf) {
-    return Run("pdftotext", {"-layout", pdf, "-"})
-        .normalized(QString::NormalizationForm_KC)
-        .split('\n');
-}
-
-int Pages(const QString& pdf) {
-    for (const QString& line : Run("pdfinfo", {pdf}).split('\n')) {
-        if (line.startsWith("Pages:")) {
-            return line.mid(6).trimmed().toInt();
-        }
-    }
-    return -1;
-}
-
-// The line that holds every one of the words, in that order, each once.
-QString LineWith(const QStringList& lines, const QStringList& words) {
-    for (const QString& line : lines) {
-        qsizetype at = 0;
-        bool all = true;
-        for (const QString& word : words) {
-            at = line.indexOf(word, at);
-            if (at < 0) {
-                all = false;
-                break;
-            }
-            at += word.size();
-        }
-        if (all) {
-            return line;
-        }
-    }
-    return {};
-}
 
 CertificateRow Row(const QString& type, CertificateMark mark, const QString& reason = {}) {
     return {type, "0", "0", "23.5 23.5 23.5 23.5 23.5", mark, reason};
@@ -94,17 +47,18 @@ private slots:
         const QString pdf = dir.filePath("station-5.pdf");
         QString error;
         QVERIFY2(WriteCertificate(Sample(), pdf, &error), qPrintable(error));
-        QCOMPARE(Pages(pdf), 1);
-        const QStringList lines = PageLines(pdf);
+        QCOMPARE(PdfPages(pdf), 1);
+        const QStringList lines = PdfLines(pdf);
         QVERIFY2(!LineWith(lines, {"KVT7418 调试证书"}).isEmpty(), qPrintable(lines.join('\n')));
-        QVERIFY(!LineWith(lines, {"结果: 不合格"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"硬件 ID", "4660"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"站地址", "5"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"波特率", "9600"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"停止位", "1.0"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"校验", "EVEN"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"日期", "2026-12-31 14:03:07"}).isEmpty());
-        QVERIFY(!LineWith(lines, {"控制台版本", "1.0"}).isEmpty());
+        QStringList simplified;
+        for (const QString& line : lines) {
+            simplified << line.simplified();
+        }
+        for (const char* field :
+             {"结果: 不合格", "硬件 ID 4660", "站地址 5", "波特率 9600", "停止位 1.0", "校验 EVEN",
+              "日期 2026-12-31 14:03:07", "控制台版本 1.0"}) {
+            QVERIFY2(simplified.contains(field), field);
+        }
         QVERIFY(!LineWith(lines,
                           {"通道", "输入类型", "偏移", "错误输出值", "读数 (°C)", "结果", "说明"})
                      .isEmpty());
@@ -130,8 +84,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("long.pdf");
         QVERIFY(WriteCertificate(c, pdf));
-        QCOMPARE(Pages(pdf), 1);
-        const QStringList lines = PageLines(pdf);
+        QCOMPARE(PdfPages(pdf), 1);
+        const QStringList lines = PdfLines(pdf);
         QVERIFY(!LineWith(lines, {"冷端", "25.0"}).isEmpty());
         QVERIFY(!LineWith(lines, {"控制台版本", "1.0"}).isEmpty());
     }
@@ -151,7 +105,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("en.pdf");
         QVERIFY(WriteCertificate(Sample(), pdf));
-        const QStringList lines = PageLines(pdf);
+        const QStringList lines = PdfLines(pdf);
         QVERIFY2(!LineWith(lines, {"KVT7418 commissioning certificate"}).isEmpty(),
                  qPrintable(lines.join('\n')));
         QVERIFY(!LineWith(lines, {"Result: FAIL"}).isEmpty());
