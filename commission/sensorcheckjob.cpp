@@ -45,7 +45,7 @@ bool SensorCheckJob::Failed(const ExchangeResult& r, std::size_t count) {
 
 void SensorCheckJob::Round() {
     emit progress(ReadProfileJob::Steps() + round_, ReadProfileJob::Steps() + options_.rounds);
-    if (round_ == options_.rounds) {
+    if (round_ >= options_.rounds) {
         result_.check = CheckSensors(template_, unused_, result_.module, result_.readings,
                                      options_.maxSpreadTenths);
         result_.status = JobStatus::Ok;
@@ -74,7 +74,7 @@ void SensorCheckJob::ReadColdJunction() {
             return;
         }
         result_.readings.coldJunction.push_back(r.registers[0]);
-        if (++round_ == options_.rounds) {
+        if (++round_ >= options_.rounds) {
             Round();
             return;
         }
