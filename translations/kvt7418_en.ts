@@ -184,6 +184,93 @@
     </message>
 </context>
 <context>
+    <name>kvt::Certificate</name>
+    <message>
+        <source>合格</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>未用</source>
+        <translation>unused</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>KVT7418 调试证书</source>
+        <translation>KVT7418 commissioning certificate</translation>
+    </message>
+    <message>
+        <source>结果: %1</source>
+        <translation>Result: %1</translation>
+    </message>
+    <message>
+        <source>硬件 ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>控制台版本</source>
+        <translation>Console version</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output</translation>
+    </message>
+    <message>
+        <source>读数 (°C)</source>
+        <translation>Readings (°C)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>无法生成 PDF</source>
+        <translation>The PDF could not be made</translation>
+    </message>
+</context>
+<context>
     <name>kvt::CommandLine</name>
     <message>
         <source>KVT7418 温度变送模块调试软件</source>
@@ -356,6 +443,29 @@
     </message>
 </context>
 <context>
+    <name>kvt::OffsetWizard</name>
+    <message>
+        <source>参考温度无效</source>
+        <translation>The reference temperature is not a number</translation>
+    </message>
+    <message>
+        <source>没有读数</source>
+        <translation>No readings</translation>
+    </message>
+    <message>
+        <source>读数为错误: 传感器损坏或输入开路</source>
+        <translation>A reading is the fault mark: broken sensor or open input</translation>
+    </message>
+    <message>
+        <source>模块现在的偏移值 %1 超出 %2</source>
+        <translation>The module's present offset %1 is outside %2</translation>
+    </message>
+    <message>
+        <source>需要的偏移值 %1 超出 %2: 请检查传感器、接线和参考温度计是否在同一槽中</source>
+        <translation>The offset needed, %1, is outside %2: check the sensor, its wiring and that the reference thermometer is in the same bath</translation>
+    </message>
+</context>
+<context>
     <name>kvt::PortCatalog</name>
     <message>
         <source>串口服务器拒绝连接</source>
@@ -417,6 +527,37 @@ Invalid port address: %2</translation>
     <message>
         <source>序列号: %1</source>
         <translation>Serial number: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::SensorCheck</name>
+    <message>
+        <source>输入类型为 %1, 模板为 %2</source>
+        <translation>input type %1, the template's is %2</translation>
+    </message>
+    <message>
+        <source>输入类型 %1 不是模块的类型</source>
+        <translation>input type %1 is not one of the module's</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>no reading</translation>
+    </message>
+    <message>
+        <source>传感器损坏或输入开路 (读数为错误)</source>
+        <translation>broken sensor or open input (the reading is the fault mark)</translation>
+    </message>
+    <message>
+        <source>读数 %1 超出 %2 的合理范围 %3~%4</source>
+        <translation>reading %1 outside the plausible span of %2, %3~%4</translation>
+    </message>
+    <message>
+        <source>冷端读数 %1 超出合理范围 %2~%3</source>
+        <translation>cold-junction reading %1 outside the plausible span %2~%3</translation>
+    </message>
+    <message>
+        <source>读数波动 %1 (%2~%3), 超过 %4</source>
+        <translation>readings spread %1 (%2~%3), more than %4</translation>
     </message>
 </context>
 <context>
