@@ -57,6 +57,7 @@ void LivePoller::Stop() {
         return;
     }
     running_ = false;
+    inCycle_ = false;
     ++run_;
     next_->stop();
     engine_.Cancel();
@@ -67,6 +68,7 @@ QDateTime LivePoller::WallNow() {
 }
 
 void LivePoller::BeginCycle() {
+    inCycle_ = true;
     cycleTick_ = clock_.now();
     cycleTime_ = WallNow();
     const std::uint64_t run = run_;
@@ -110,6 +112,7 @@ void LivePoller::BeginCycle() {
 }
 
 void LivePoller::EndCycle(Cycle& cycle) {
+    inCycle_ = false;
     ++cycles_;
     const bool lost = cycle.status == QLatin1String(status::kPortLost);
     if (lost) {

@@ -32,6 +32,8 @@ public:
     // Cancels the cycle in flight; no cycle is handed over after it.
     void Stop();
     bool Running() const { return running_; }
+    // A cycle is under way: its first read went out and its cycleDone has not come yet.
+    bool InCycle() const { return inCycle_; }
     // Take effect from the next cycle.
     void SetInterval(int ms) { intervalMs_ = ms < 0 ? 0 : ms; }
     void SetColdJunction(bool read) { coldJunction_ = read; }
@@ -56,6 +58,7 @@ private:
     int intervalMs_ = 1000;
     bool coldJunction_ = false;
     bool running_ = false;
+    bool inCycle_ = false;
     std::int32_t startTick_ = 0;
     std::int32_t cycleTick_ = 0;
     QDateTime cycleTime_;  // a cycle's time: when its first read was sent
