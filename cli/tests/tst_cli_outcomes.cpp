@@ -186,7 +186,9 @@ private slots:
         QVERIFY(sim.start({"--no-drift", "--seed", "5", "--fault-mix", "bad-crc=0.5"}));
         const Outcome o =
             Cli({"--port", sim.device(), "watch", "--interval", "0.05", "--count", "8"});
-        const int answered = static_cast<int>(o.out.count(QStringLiteral("  ok\n")));
+        // Unanswered cycles end in the channels' status; a failed cold-junction read alone
+        // ("cj crc-error") leaves its cycle answered.
+        const int answered = 8 - static_cast<int>(o.out.count(QStringLiteral("  crc-error\n")));
         QVERIFY2(answered > 0 && answered < 8, qPrintable(o.out));  // this seed gives both
         QCOMPARE(o.out.count('\n'), 8);
         QCOMPARE(o.exit, 1);
