@@ -37,6 +37,16 @@ bool ParseSeconds(const std::string& text, double& out) {
     return true;
 }
 
+// --stop and --parity take the words of the module's own settings.
+bool ParseLineCode(const char* setting, const std::string& text, int& out) {
+    const SettingValue v = ParseSettingValue(*FindSetting(setting), text);
+    if (!v.ok()) {
+        return false;
+    }
+    out = v.raw;
+    return true;
+}
+
 struct Command {
     const char* name;
     int minWords;
@@ -113,6 +123,10 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         } else if (name == "baud") {
             ok = value(v) && ParseInt(v, 1, 1000000, a.baud) &&
                  PcTakesBaudCode(ModuleBaudCode(a.baud));
+        } else if (name == "stop") {
+            ok = value(v) && ParseLineCode("stop", v, a.stopCode);
+        } else if (name == "parity") {
+            ok = value(v) && ParseLineCode("parity", v, a.parityCode);
         } else if (name == "station") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.station);
         } else if (name == "timeout") {
@@ -123,6 +137,9 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             commandOptions.push_back(name);
         } else if (name == "csv") {
             ok = value(a.csv) && !a.csv.empty();
+            commandOptions.push_back(name);
+        } else if (name == "force") {
+            a.force = true;
             commandOptions.push_back(name);
         } else if (name == "count") {
             ok = value(v) && ParseInt(v, 1, 100000000, a.count);
@@ -164,10 +181,10 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
     }
     // Each command option belongs to one command.
     for (const std::string& o : commandOptions) {
-        const bool fits =
-            (o == "serial" && a.command == "restore") ||
-            ((o == "interval" || o == "csv" || o == "count") && a.command == "watch") ||
-            ((o == "from" || o == "to") && a.command == "scan");
+        const bool fits = (o == "serial" && a.command == "restore") ||
+                          ((o == "interval" || o == "csv" || o == "count" || o == "force") &&
+                           a.command == "watch") ||
+                          ((o == "from" || o == "to") && a.command == "scan");
         if (!fits) {
             r.error = "--" + o + " does not go with " + a.command;
             return r;
@@ -175,6 +192,10 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
     }
     if (a.command == "watch" && !intervalGiven) {
         r.error = "watch needs --interval S";
+        return r;
+    }
+    if (a.force && a.csv.empty()) {
+        r.error = "--force goes with --csv FILE";
         return r;
     }
     if (a.from > a.to) {
@@ -227,8 +248,13 @@ std::string HelpText() {
            "1..254)\n"
            "  read [all|cj|id|NAME]      the nine channels (default), the cold junction, the\n"
            "                             hardware ID, or one setting\n"
-           "  watch --interval S [--csv FILE] [--count N]\n"
-           "                             read channels and cold junction every S seconds\n"
+           "  watch --interval S [--csv FILE [--force]] [--count N]\n"
+           "                             read channels and cold junction every S seconds, for\n"
+           "                             N cycles or until SIGINT or SIGTERM (the row under way\n"
+           "                             is finished); exit 0: every cycle answered, 1: some\n"
+           "                             not, 4: none. --csv FILE continues a recording of the\n"
+           "                             same columns and overwrites any other file only with\n"
+           "                             --force\n"
            "  save FILE                  read every setting into a profile file (JSON)\n"
            "  compare FILE               list the settings where the module differs from FILE\n"
            "  restore FILE [--serial]    write FILE's channel settings; with --serial also\n"
@@ -241,6 +267,9 @@ std::string HelpText() {
            "                    serial device server: tcp://HOST:PORT (raw TCP) or\n"
            "                    modbus-tcp://HOST:PORT (a Modbus TCP gateway)\n"
            "  --baud N          the line's rate (default 9600)\n"
+           "  --parity none|odd|even\n"
+           "                    the line's parity (default none)\n"
+           "  --stop 1|1.5|2    the line's stop bits (default 1; a PC port runs 1.5 as 2)\n"
            "  --station N       the module's station 1..254 (default 1)\n"
            "  --timeout MS      how long to wait for an answer beyond its line time (default\n"
            "                    100; scan 60, enough for a USB adapter and a slow module)\n"

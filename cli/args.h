@@ -34,6 +34,8 @@ Assignment ParseAssignment(const std::string& text, std::string& error);
 struct Args {
     std::string port;  // COMn or a device path
     int baud = 9600;
+    int stopCode = 0;    // the module's codes: 1, 1.5, 2 stop bits
+    int parityCode = 0;  // none, odd, even
     int station = 1;
     int timeoutMs = -1;  // -1: the command's default
     bool json = false;
@@ -46,6 +48,7 @@ struct Args {
     // Command options.
     double intervalS = 0;  // watch
     std::string csv;       // watch
+    bool force = false;    // watch: --csv may overwrite a file that is not a recording
     int count = 0;         // watch: stop after this many samples; 0 runs until stopped
     bool serial = false;   // restore
     int from = 1;          // scan

@@ -17,11 +17,13 @@
 #include "global.h"
 #include "jobs.h"
 #include "moduleline.h"
+#include "outputfiles.h"
 #include "poller.h"
 #include "portdriver.h"
 #include "profile.h"
 #include "recording.h"
 #include "registers.h"
+#include "stopsignals.h"
 
 namespace kvt::cli {
 
@@ -81,6 +83,52 @@ QString StatusText(JobStatus s) {
     return {};
 }
 
+// Keyed by the error itself, so that a new kind of error is a compiler warning here instead of
+// another kind's words.
+const char* ProfileErrorText(ProfileError e) {
+    switch (e) {
+        case ProfileError::None:
+            break;
+        case ProfileError::NotJson:
+            return "not JSON";
+        case ProfileError::NotAProfile:
+            return "not a KVT7418 profile";
+        case ProfileError::NewerVersion:
+            return "written by a newer version";
+        case ProfileError::BadField:
+            return "a field of the wrong type";
+        case ProfileError::UnknownSetting:
+            return "an unknown setting";
+        case ProfileError::BadValue:
+            return "a bad value";
+        case ProfileError::OutOfRange:
+            return "a value outside the module's range";
+    }
+    return "";
+}
+
+// "1.5", "EVEN": a serial setting's code as the module's settings and the options name it.
+QString CodeText(const char* setting, int code) {
+    return QString::fromStdString(SettingValueText(*FindSetting(setting), code));
+}
+
+// What a watch saw, for its exit code and summary.
+struct WatchTally {
+    std::int64_t cycles = 0;
+    std::int64_t answered = 0;
+
+    void Add(const live::Cycle& c) {
+        ++cycles;
+        answered += c.answered() ? 1 : 0;
+    }
+    // Ok when every cycle was answered, ModuleError when some were not, NoAnswer when none was.
+    int Exit() const {
+        return answered == 0       ? exitcode::NoAnswer
+               : answered < cycles ? exitcode::ModuleError
+                                   : exitcode::Ok;
+    }
+};
+
 QJsonArray NameArray(const std::vector<const Setting*>& settings) {
     QJsonArray a;
     for (const Setting* s : settings) {
@@ -113,6 +161,9 @@ public:
     Session(const Args& args, std::FILE* out, std::FILE* err) : a_(args), out_(out), err_(err) {}
 
     int Run() {
+        if (!PrepareOutput()) {
+            return exitcode::Usage;
+        }
         const int opened = Open();
         if (opened != exitcode::Ok) {
             return opened;
@@ -146,17 +197,8 @@ public:
         }
         const ProfileRead r = ReadProfile(file.readAll());
         if (!r.profile) {
-            static const char* const kWhy[] = {"",
-                                               "not JSON",
-                                               "not a KVT7418 profile",
-                                               "written by a newer version",
-                                               "a field of the wrong type",
-                                               "an unknown setting",
-                                               "a bad value",
-                                               "a value outside the module's range"};
             std::fprintf(err, "kvt7418-cli: %s: %s%s%s\n", a.words[0].c_str(),
-                         kWhy[static_cast<int>(r.error)], r.detail.empty() ? "" : ": ",
-                         r.detail.c_str());
+                         ProfileErrorText(r.error), r.detail.empty() ? "" : ": ", r.detail.c_str());
             return false;
         }
         profile = *r.profile;
@@ -164,6 +206,27 @@ public:
     }
 
 private:
+    // The files a command writes are checked before the port opens.
+    bool PrepareOutput() {
+        QString why;
+        if (a_.command == "save" && !CanWriteProfile(QString::fromStdString(a_.words[0]), why)) {
+            return CannotWrite(a_.words[0], why);
+        }
+        if (a_.command == "watch" && !a_.csv.empty()) {
+            csv_ = OpenRecording(QString::fromStdString(a_.csv), a_.force, why);
+            if (!csv_) {
+                return CannotWrite(a_.csv, why);
+            }
+        }
+        return true;
+    }
+
+    bool CannotWrite(const std::string& path, const QString& why) {
+        std::fprintf(err_, "kvt7418-cli: cannot write %s: %s\n", path.c_str(),
+                     why.toLocal8Bit().constData());
+        return false;
+    }
+
     int Open() {
         static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -186,7 +249,8 @@ private:
         InitCommTables();
         int rc = driver_->sio_open(port_);
         if (rc == SIO_OK) {
-            rc = driver_->sio_ioctl(port_, GetBaudCode(a_.baud), sio::BIT_8);
+            rc = driver_->sio_ioctl(port_, GetBaudCode(a_.baud),
+                                    ModuleLine::LineMode(a_.stopCode, a_.parityCode));
         }
         if (rc != SIO_OK) {
             const char* why =
@@ -204,7 +268,7 @@ private:
             return exitcode::Port;
         }
         line_ = std::make_unique<ModuleLine>(*driver_, port_, a_.baud, SystemClock(),
-                                             EventLoopTimers());
+                                             EventLoopTimers(), a_.stopCode, a_.parityCode);
         if (a_.timeoutMs >= 0) {
             line_->engine().SetMarginMs(a_.timeoutMs);
         }
@@ -336,23 +400,23 @@ private:
 
     // The live view's cycles and its recording format.
     int Watch() {
-        std::unique_ptr<live::CsvRecorder> csv;
-        if (!a_.csv.empty()) {
-            QString ignored;  // the recorder's words are the window's; the command line's follow
-            csv = live::CsvRecorder::Create(QString::fromStdString(a_.csv), ignored);
-            if (!csv) {
-                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
-                return exitcode::Usage;
-            }
-        }
         live::LivePoller poller(line_->engine(), line_->clock(), line_->timers(),
                                 [] { return QDateTime::currentDateTime(); });
-        int samples = 0;
+        WatchTally tally;
+        int stoppedBy = 0;
         int exit = exitcode::Ok;
         QEventLoop loop;
+        const StopSignals stop;
+        QObject::connect(&stop, &StopSignals::received, &loop, [&](int signal) {
+            stoppedBy = stoppedBy != 0 ? stoppedBy : signal;
+            if (!poller.InCycle()) {  // otherwise once the row under way is out
+                poller.Stop();
+                loop.quit();
+            }
+        });
         QObject::connect(&poller, &live::LivePoller::cycleDone, &loop, [&](const live::Cycle& c) {
             const QString status = live::RecordedStatus(c);
-            if (csv && !csv->Write(c)) {
+            if (csv_ && !csv_->Write(c)) {
                 std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
                 exit = exitcode::Usage;
                 poller.Stop();
@@ -377,7 +441,8 @@ private:
                 }
                 Print(text + "  " + status + "\n");
             }
-            if (a_.count > 0 && ++samples >= a_.count) {
+            tally.Add(c);
+            if (stoppedBy != 0 || (a_.count > 0 && tally.cycles >= a_.count)) {
                 poller.Stop();
                 loop.quit();
             }
@@ -388,7 +453,25 @@ private:
         });
         poller.Start(Station(), static_cast<int>(a_.intervalS * 1000), true);
         loop.exec();
-        return exit;
+        return exit != exitcode::Ok ? exit : EndWatch(tally, stoppedBy);
+    }
+
+    // Closes the recording, and says how the watch went when a signal stopped it or a cycle went
+    // unanswered.
+    int EndWatch(const WatchTally& tally, int stoppedBy) {
+        QString text =
+            QStringLiteral("%1 of %2 cycles answered").arg(tally.answered).arg(tally.cycles);
+        if (csv_) {
+            text += QStringLiteral(", %1 rows written to %2").arg(csv_->Rows()).arg(csv_->Path());
+            csv_.reset();
+        }
+        if (stoppedBy != 0) {
+            text = "stopped by " + SignalName(stoppedBy) + ": " + text;
+        }
+        if (stoppedBy != 0 || tally.Exit() != exitcode::Ok) {
+            std::fprintf(err_, "kvt7418-cli: watch: %s\n", text.toLocal8Bit().constData());
+        }
+        return tally.Exit();
     }
 
     int SaveOrCompare(bool save) {
@@ -409,11 +492,9 @@ private:
             Profile p = r.profile;
             p.readAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
             p.consoleVersion = QStringLiteral(KVT_VERSION);
-            QFile out(QString::fromStdString(a_.words[0]));
-            const QByteArray text = WriteProfile(p);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                out.write(text) != text.size() || !out.flush()) {
-                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.words[0].c_str());
+            QString why;
+            if (!WriteProfileFile(QString::fromStdString(a_.words[0]), WriteProfile(p), why)) {
+                CannotWrite(a_.words[0], why);
                 return exitcode::Usage;
             }
             a_.json ? PrintJson({{"file", QString::fromStdString(a_.words[0])},
@@ -472,7 +553,10 @@ private:
                                            : QJsonValue()},
                  {"unwritten", NameArray(r.unwritten)},
                  {"restarted", r.restarted},
-                 {"station", r.station}});
+                 {"station", r.station},
+                 {"baud", line_->baud()},
+                 {"stop", CodeText("stop", line_->stopCode())},
+                 {"parity", CodeText("parity", line_->parityCode())}});
         } else {
             Print(QStringLiteral("written: %1\n").arg(NameList(r.written)));
             if (r.status != JobStatus::Ok) {
@@ -482,9 +566,7 @@ private:
                           .arg(NameList(r.unwritten)));
             }
             if (r.restarted && r.status == JobStatus::Ok) {
-                Print(QStringLiteral("restarted; answers at station %1, %2 baud\n")
-                          .arg(r.station)
-                          .arg(line_->baud()));
+                Print("restarted; reach it next time with " + LineOptions(r.station) + "\n");
             }
         }
         if (r.status != JobStatus::Ok) {
@@ -494,6 +576,14 @@ private:
             return Failed(where, r.status);
         }
         return exitcode::Ok;
+    }
+
+    // The options that reach the module at `station` over the line as it is set now.
+    QString LineOptions(int station) const {
+        return QStringLiteral("--station %1 --baud %2 --stop %3 --parity %4")
+            .arg(station)
+            .arg(line_->baud())
+            .arg(CodeText("stop", line_->stopCode()), CodeText("parity", line_->parityCode()));
     }
 
     int Restart() {
@@ -522,6 +612,7 @@ private:
     int port_ = 1;
     std::unique_ptr<PortDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
+    std::unique_ptr<live::CsvRecorder> csv_;  // watch --csv, opened before the port
 };
 
 }  // namespace

@@ -275,8 +275,8 @@ void RestoreJob::Restart() {
         };
         const int rate = written(baud) ? ModuleBaudRate(*profile_.value(baud)) : line_.baud();
         if (rate != line_.baud() || written(stop) || written(parity)) {
-            const int stopCode = written(stop) ? *profile_.value(stop) : 0;
-            const int parityCode = written(parity) ? *profile_.value(parity) : 0;
+            const int stopCode = written(stop) ? *profile_.value(stop) : line_.stopCode();
+            const int parityCode = written(parity) ? *profile_.value(parity) : line_.parityCode();
             if (!line_.Reconfigure(rate, stopCode, parityCode)) {
                 Stop(JobStatus::NotFound, r);
                 return;

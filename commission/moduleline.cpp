@@ -6,27 +6,35 @@
 namespace kvt {
 
 ModuleLine::ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock,
-                       TimerFactory& timers)
+                       TimerFactory& timers, int stopCode, int parityCode)
     : driver_(driver),
       port_(port),
       baud_(baud),
+      stopCode_(stopCode),
+      parityCode_(parityCode),
       clock_(clock),
       timers_(timers),
       engine_(std::make_unique<LineEngine>(driver, port, baud, clock, timers)) {}
 
 ModuleLine::~ModuleLine() = default;
 
+int ModuleLine::LineMode(int stopCode, int parityCode) {
+    const int parity = parityCode == 1 ? sio::P_ODD : parityCode == 2 ? sio::P_EVEN : sio::P_NONE;
+    const int stop = stopCode == 0 ? sio::STOP_1 : sio::STOP_2;
+    return sio::BIT_8 | stop | parity;
+}
+
 bool ModuleLine::Reconfigure(int baud, int stopCode, int parityCode) {
     InitCommTables();
     const std::int32_t code = GetBaudCode(baud);
-    const int parity = parityCode == 1 ? sio::P_ODD : parityCode == 2 ? sio::P_EVEN : sio::P_NONE;
-    const int stop = stopCode == 0 ? sio::STOP_1 : sio::STOP_2;
-    if (code < 0 || driver_.sio_ioctl(port_, code, sio::BIT_8 | stop | parity) != SIO_OK) {
+    if (code < 0 || driver_.sio_ioctl(port_, code, LineMode(stopCode, parityCode)) != SIO_OK) {
         return false;
     }
     engine_.reset();
     engine_ = std::make_unique<LineEngine>(driver_, port_, baud, clock_, timers_);
     baud_ = baud;
+    stopCode_ = stopCode;
+    parityCode_ = parityCode;
     return true;
 }
 

@@ -14,7 +14,9 @@ namespace kvt {
 
 class ModuleLine {
 public:
-    ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers);
+    // The port runs at `baud` and the module's stop-bits and parity codes already.
+    ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers,
+               int stopCode = 0, int parityCode = 0);
     ~ModuleLine();
     ModuleLine(const ModuleLine&) = delete;
     ModuleLine& operator=(const ModuleLine&) = delete;
@@ -22,11 +24,15 @@ public:
     // The engine in use; a new one after Reconfigure.
     LineEngine& engine() { return *engine_; }
     int baud() const { return baud_; }
+    int stopCode() const { return stopCode_; }
+    int parityCode() const { return parityCode_; }
 
     // Sets the port to a module's baud rate, stop-bits code (1.5 runs as 2, which a PC port
     // takes instead) and parity code, with a new engine; false when the driver refuses (the
     // port then keeps what it had, and so does the engine).
     bool Reconfigure(int baud, int stopCode, int parityCode);
+    // The driver's line mode (8 data bits) of a module's stop-bits and parity codes.
+    static int LineMode(int stopCode, int parityCode);
 
     TimerFactory& timers() { return timers_; }
     TickClock& clock() { return clock_; }
@@ -35,6 +41,8 @@ private:
     SerialDriver& driver_;
     int port_;
     int baud_;
+    int stopCode_;
+    int parityCode_;
     TickClock& clock_;
     TimerFactory& timers_;
     std::unique_ptr<LineEngine> engine_;

@@ -56,12 +56,14 @@ void LivePoller::Stop() {
         return;
     }
     running_ = false;
+    inCycle_ = false;
     ++run_;
     next_->stop();
     engine_.Cancel();
 }
 
 void LivePoller::BeginCycle() {
+    inCycle_ = true;
     started_ = Cycle();
     started_.monotonicMs = clock_.monotonicMs();
     started_.time = wallClock_();
@@ -103,6 +105,7 @@ void LivePoller::BeginCycle() {
 }
 
 void LivePoller::EndCycle(Cycle& cycle) {
+    inCycle_ = false;
     ++cycles_;
     const auto failed = [&cycle](ReadStatus status) {
         return cycle.channels.status == status || cycle.coldJunction.status == status;

@@ -36,6 +36,8 @@ public:
     // Cancels the cycle in flight; no cycle is handed over after it.
     void Stop();
     bool Running() const { return running_; }
+    // A cycle is under way: its first read went out and its cycleDone has not come yet.
+    bool InCycle() const { return inCycle_; }
     // Take effect from the next cycle.
     void SetInterval(int ms) { intervalMs_ = ms < 0 ? 0 : ms; }
     void SetColdJunction(bool read) { coldJunction_ = read; }
@@ -59,6 +61,7 @@ private:
     int intervalMs_ = 1000;
     bool coldJunction_ = false;
     bool running_ = false;
+    bool inCycle_ = false;
     Cycle started_;  // the cycle in flight as it began: its label and monotonic time
     std::int64_t cycles_ = 0;
     // Tells the callbacks of a stopped run from the current run's.

@@ -160,6 +160,28 @@ std::unique_ptr<CsvRecorder> CsvRecorder::Create(const QString& path, QString& e
     return recorder;
 }
 
+std::unique_ptr<CsvRecorder> CsvRecorder::Append(const QString& path, QString& error) {
+    std::unique_ptr<CsvRecorder> recorder(new CsvRecorder(path));
+    QFile& file = recorder->file_;
+    char last = '\n';
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) ||
+        (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last)))) {
+        error = QCoreApplication::translate("kvt::live::CsvRecorder", "无法打开记录文件 %1: %2")
+                    .arg(path, file.errorString());
+        return nullptr;
+    }
+    if (last != '\n' && !recorder->WriteLine({})) {
+        error = recorder->error_;
+        return nullptr;
+    }
+    return recorder;
+}
+
+bool BeginsAsRecording(QIODevice& file) {
+    const QByteArray head = QByteArray(kBom) + CsvHeader().toUtf8() + "\r\n";
+    return file.read(head.size()) == head;
+}
+
 bool CsvRecorder::Write(const Cycle& cycle) {
     if (!error_.isEmpty() || !WriteLine(CsvRow(cycle).toUtf8())) {
         return false;

@@ -36,6 +36,10 @@ struct RecordingContents {
 // back from the status column.
 RecordingContents ReadRecording(const QByteArray& bytes);
 
+// Whether `file` begins as CsvRecorder's files do: the mark and the header row with its line end.
+// Reads that much of it.
+bool BeginsAsRecording(QIODevice& file);
+
 // Writes rows through to the file: each row is one write to the system, so a killed process
 // loses at most the row being written. After a write error (disk full, the file removed or
 // moved away) it writes nothing more and Error() says what happened.
@@ -44,6 +48,9 @@ public:
     // Creates or truncates `path` and writes the mark and the header; null and `error` set
     // when it cannot.
     static std::unique_ptr<CsvRecorder> Create(const QString& path, QString& error);
+    // Opens a recording (see BeginsAsRecording) to add rows after its last; a row that a killed
+    // recorder left unfinished is ended first. Null and `error` set when it cannot.
+    static std::unique_ptr<CsvRecorder> Append(const QString& path, QString& error);
 
     bool Write(const Cycle& cycle);
     QString Error() const { return error_; }

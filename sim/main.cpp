@@ -60,6 +60,18 @@ private:
     std::FILE* out_;
 };
 
+// The frame a module at `line` hears: 1.5 stop bits run as 2 on a PC port, and even parity
+// looks like none on a pty (see LineFrame).
+LineFrame Shown(const LineSettings& line) {
+    return {line.baud, line.stopCode != 0, line.parityCode == 1};
+}
+
+std::string FrameText(const LineFrame& line, bool withFrame) {
+    return std::to_string(line.baud) + " baud" +
+           (withFrame && line.twoStopBits ? ", 2 stop bits" : "") +
+           (withFrame && line.oddParity ? ", odd parity" : "");
+}
+
 // A piece of an answer that goes out as one burst.
 struct Segment {
     Clock::time_point due;  // when its first character starts on the line
@@ -170,6 +182,12 @@ private:
         return deadline;
     }
 
+    // Whether a module at `line` makes sense of the frame that came.
+    bool Hears(const LineSettings& line) const {
+        const LineFrame module = Shown(line);
+        return config_.checkFrame ? rxLine_ == module : rxLine_.baud == module.baud;
+    }
+
     static timespec TimeoutUntil(Clock::time_point deadline, Clock::time_point now) {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::max(deadline - now, Clock::duration::zero()))
@@ -187,8 +205,8 @@ private:
             }
             // The speed is taken as the bytes come: the console may close the port, and so
             // put the device's old settings back, before the frame's silence has passed.
-            const int baud = pty_.LineBaud();
-            rxBaud_ = rx_.empty() || rxBaud_ == baud ? baud : 0;
+            const LineFrame line = pty_.Line();
+            rxLine_ = rx_.empty() || rxLine_ == line ? line : LineFrame{};
             // Paced, a pty's burst is as long on the line as its characters: each byte is in
             // one character after the one before it, or after it came, whichever is later.
             lastRx_ = config_.pace ? std::max(now, rx_.empty() ? now : lastRx_) +
@@ -225,10 +243,10 @@ private:
             std::string why;
             if (m.restarting) {
                 why = "restarting";
-            } else if (!config_.ignoreLineSpeed && rxBaud_ != m.module.line().baud) {
-                // At another rate a real module hears only garbage.
-                why = "line at " + std::to_string(rxBaud_) + " baud, module at " +
-                      std::to_string(m.module.line().baud);
+            } else if (!config_.ignoreLineSpeed && !Hears(m.module.line())) {
+                // At another rate or character frame a real module hears only garbage.
+                why = "line at " + FrameText(rxLine_, config_.checkFrame) + ", module at " +
+                      FrameText(Shown(m.module.line()), config_.checkFrame);
             } else {
                 hearers.push_back(&m);
                 continue;
@@ -401,7 +419,7 @@ private:
     const Clock::time_point start_;
     Bytes rx_;
     Clock::time_point lastRx_;
-    int rxBaud_ = 0;  // line speed while the frame came; 0 when it changed in between
+    LineFrame rxLine_;  // the line while the frame came; baud 0 when it changed in between
     std::deque<Segment> out_;
     Clock::time_point retryAt_;
 };

@@ -60,6 +60,10 @@ const std::vector<OptionDef>& OptionDefs() {
         {"ignore-line-speed", nullptr,
          "Answer whatever line speed the console set. By default a request is answered only "
          "when the console's port runs at the module's baud rate, as with a real module."},
+        {"check-frame", nullptr,
+         "Answer only when the console's port also runs at the module's stop bits and parity, "
+         "as far as a pty shows them: two stop bits (for 1.5 or 2) and odd parity; even parity "
+         "cannot be told from none."},
         {"pace", nullptr,
          "Time the line as a real one at the module's baud rate: a request counts as arriving "
          "one character after another, and answers go out byte by byte, each when its "
@@ -390,6 +394,7 @@ bool ApplyToLine(const std::string& name, const std::string& arg, Config& c) {
         return ParseFaultMix(arg, c.mix);
     }
     bool* flag = name == "ignore-line-speed" ? &c.ignoreLineSpeed
+                 : name == "check-frame"     ? &c.checkFrame
                  : name == "pace"            ? &c.pace
                  : name == "log"             ? &c.log
                  : name == "no-reply"        ? &c.faults.noReply

@@ -48,6 +48,7 @@ struct Config {
     int restartMs = 1000;
     std::string link;
     bool ignoreLineSpeed = false;
+    bool checkFrame = false;  // also the stop bits and parity, as far as a pty shows them
     bool pace = false;
     bool log = false;
     std::string logFile;  // empty: the log goes to stderr

@@ -101,12 +101,12 @@ bool Pty::Open(int baud, std::string& error) {
     return true;
 }
 
-int Pty::LineBaud() const {
+LineFrame Pty::Line() const {
     termios t{};
     if (tcgetattr(master_, &t) != 0) {
-        return 0;
+        return {};
     }
-    return BaudOf(cfgetospeed(&t));
+    return {BaudOf(cfgetospeed(&t)), (t.c_cflag & CSTOPB) != 0, (t.c_cflag & PARODD) != 0};
 }
 
 }  // namespace kvt::sim

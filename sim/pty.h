@@ -6,6 +6,21 @@
 
 namespace kvt::sim {
 
+// A line's settings as far as a pseudo-terminal keeps them. Its driver drops the parity-enable
+// flag, so even parity looks like none and only the odd flag shows; Qt's serial port leaves that
+// flag set when it turns parity off, until it sets even parity.
+struct LineFrame {
+    int baud = 0;  // bits per second; 0 for a speed without a number
+    bool twoStopBits = false;
+    bool oddParity = false;
+
+    bool operator==(const LineFrame& other) const {
+        return baud == other.baud && twoStopBits == other.twoStopBits &&
+               oddParity == other.oddParity;
+    }
+    bool operator!=(const LineFrame& other) const { return !(*this == other); }
+};
+
 class Pty {
 public:
     Pty() = default;
@@ -20,10 +35,9 @@ public:
     int master() const { return master_; }
     const std::string& path() const { return path_; }
 
-    // The line speed that whoever has the device open last set, in bits per second; 0 for a
-    // speed without a number. The master shares the device's terminal settings, so the speed
-    // the console chose can be read here.
-    int LineBaud() const;
+    // The line that whoever has the device open last set. The master shares the device's
+    // terminal settings, so what the console chose can be read here.
+    LineFrame Line() const;
 
 private:
     int master_ = -1;

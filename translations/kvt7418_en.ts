@@ -1016,6 +1016,10 @@ Invalid port address: %2</translation>
         <translation>Cannot create the recording file %1: %2</translation>
     </message>
     <message>
+        <source>无法打开记录文件 %1: %2</source>
+        <translation>Cannot open the recording file %1: %2</translation>
+    </message>
+    <message>
         <source>写入记录文件 %1 失败: %2。记录已停止。</source>
         <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
     </message>

@@ -10,42 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "clirun.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 
 using namespace kvt;
-
-namespace {
-
-struct Outcome {
-    int exit = -1;
-    QString out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
-
-// Runs the program while this process's event loop runs on (a serial device server of the
-// test's own passes the bytes).
-Outcome Cli(const QStringList& args, const QString& configHome = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    static const QTemporaryDir noSettings;
-    env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? noSettings.path() : configHome);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KVT_CLI_PATH), args);
-    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-}  // namespace
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -115,6 +84,15 @@ private slots:
             << "bad value for --timeout: 'soon'";
         QTest::newRow("watch interval 0") << QStringList{"--port", "x", "watch", "--interval", "0"}
                                           << "bad value for --interval: '0'";
+        QTest::newRow("stop 3") << QStringList{"--port", "x", "--stop", "3", "read"}
+                                << "bad value for --stop: '3'";
+        QTest::newRow("parity mark") << QStringList{"--port", "x", "--parity", "mark", "read"}
+                                     << "bad value for --parity: 'mark'";
+        QTest::newRow("force with read")
+            << QStringList{"--port", "x", "--force", "read"} << "--force does not go with read";
+        QTest::newRow("force without csv")
+            << QStringList{"--port", "x", "watch", "--interval", "1", "--force"}
+            << "--force goes with --csv FILE";
         QTest::newRow("scan range")
             << QStringList{"--port", "x", "scan", "--from", "9", "--to", "3"}
             << "--from is above --to";
@@ -134,6 +112,11 @@ private slots:
         QCOMPARE(help.exit, 0);
         QVERIFY(help.out.startsWith("Usage: kvt7418-cli --port COMn|PATH"));
         QVERIFY(help.out.contains("Exit codes: 0 ok"));
+        QVERIFY(help.out.contains("--parity none|odd|even"));
+        QVERIFY(help.out.contains("--stop 1|1.5|2"));
+        QVERIFY(
+            help.out.contains("exit 0: every cycle answered, 1: some\n"
+                              "                             not, 4: none"));
         const Outcome version = Cli({"--version"});
         QCOMPARE(version.exit, 0);
         QCOMPARE(version.out, QStringLiteral("kvt7418-cli " KVT_VERSION "\n"));
@@ -264,12 +247,14 @@ private slots:
             QVERIFY(values[1].isNull());
             QCOMPARE(values[9].toDouble(), 25.0);
         }
-        // A station that does not answer: rows with the status and no readings.
+        // A station that does not answer: rows with the status and no readings, and exit 4.
         const Outcome silent =
-            Cli(on({"--station", "5", "watch", "--interval", "0.1", "--count", "1"}));
-        QCOMPARE(silent.exit, 0);
+            Cli(on({"--station", "5", "watch", "--interval", "0.1", "--count", "2"}));
+        QCOMPARE(silent.exit, 4);
         QVERIFY2(silent.out.endsWith("  -  -  -  -  -  -  -  -  -  -  timeout\n"),
                  qPrintable(silent.out));
+        QCOMPARE(silent.out.count("  timeout\n"), 2);
+        QCOMPARE(silent.err, QStringLiteral("kvt7418-cli: watch: 0 of 2 cycles answered\n"));
     }
 
     // A COM name goes through the console's port map, whatever the entry names: a device or a
@@ -377,7 +362,8 @@ private slots:
         const Outcome moved = Cli(on({"--station", "2", "--yes", "set", "station=12"}));
         QCOMPARE(moved.exit, 0);
         QCOMPARE(moved.out,
-                 QStringLiteral("written: station\nrestarted; answers at station 12, 9600 baud\n"));
+                 QStringLiteral("written: station\nrestarted; reach it next time with --station 12 "
+                                "--baud 9600 --stop 1.0 --parity NONE\n"));
         QCOMPARE(Cli(on({"--station", "12", "read", "id"})).out,
                  QStringLiteral("id  %1\n").arg(id));
         QCOMPARE(Cli(on({"--station", "2", "read", "id"})).exit, 4);

@@ -141,6 +141,15 @@ public:
         ASSERT_EQ(tcsetattr(fd_, TCSANOW, &t), 0);
     }
 
+    // The character frame as a PC port sets it; the pty keeps two stop bits and the odd flag.
+    void SetFrame(bool twoStopBits, bool oddParity) {
+        termios t{};
+        tcgetattr(fd_, &t);
+        t.c_cflag &= ~(CSTOPB | PARENB | PARODD);
+        t.c_cflag |= (twoStopBits ? CSTOPB : 0) | (oddParity ? PARENB | PARODD : 0);
+        ASSERT_EQ(tcsetattr(fd_, TCSANOW, &t), 0);
+    }
+
     void Send(const Bytes& bytes) {
         ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -360,6 +369,31 @@ TEST_F(SimTest, LineSpeedCountsAsTheRequestCame) {
     line_->SetBaud(300);
     EXPECT_EQ(Hex(line_->Receive(kQuiet)), "");
     EXPECT_EQ(line_->Ask("00 03 00 00 00 05 84 18"), "01 83 02 C0 F1");
+}
+
+TEST_F(SimTest, CheckFrameAnswersOnlyInItsOwnCharacterFrame) {
+    struct Case {
+        const char* stopCode;
+        const char* parityCode;
+        bool twoStopBits;  // the one the port must set
+        bool oddParity;
+    };
+    // 1.5 stop bits run as 2 on a PC port; even parity looks like none on a pty.
+    for (const Case& c :
+         {Case{"0", "1", false, true}, Case{"1", "0", true, false}, Case{"2", "2", true, false}}) {
+        SCOPED_TRACE(std::string("stop code ") + c.stopCode + ", parity code " + c.parityCode);
+        Start({"--no-drift", "--check-frame", "--stop-code", c.stopCode, "--parity-code",
+               c.parityCode});
+        for (const bool two : {false, true}) {
+            for (const bool odd : {false, true}) {
+                SCOPED_TRACE(std::string(two ? "2" : "1") + " stop bits" + (odd ? ", odd" : ""));
+                line_->SetFrame(two, odd);
+                const bool heard = two == c.twoStopBits && odd == c.oddParity;
+                EXPECT_EQ(line_->Ask("00 03 00 00 00 05 84 18", heard ? 1500ms : kQuiet),
+                          heard ? "01 83 02 C0 F1" : "");
+            }
+        }
+    }
 }
 
 TEST_F(SimTest, IgnoreLineSpeedAnswersAnyRate) {

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The files the command line writes. Each is checked before the port opens, so that a path that
+// cannot be written costs no exchange with the module and says why, in the system's words.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "recording.h"
+
+namespace kvt::cli {
+
+// save's profile. A regular file, or a new one, is written through a save file: an old profile
+// stays as it was until the new one is complete on disk, and a full disk fails at the commit.
+// Anything else that exists (/dev/stdout, a FIFO, a device) cannot be replaced; it is written in
+// place, its write and flush checked. False and `why` when `path` cannot be written.
+bool CanWriteProfile(const QString& path, QString& why);
+bool WriteProfileFile(const QString& path, const QByteArray& text, QString& why);
+
+// watch --csv: a new file, a recording of the same columns continued after its last row, or with
+// `force` any file made anew. An existing file of other contents is refused: nothing is cut
+// short unasked. Null and `why` when it cannot or may not be written.
+std::unique_ptr<live::CsvRecorder> OpenRecording(const QString& path, bool force, QString& why);
+
+}  // namespace kvt::cli
