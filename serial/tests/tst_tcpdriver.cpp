@@ -272,6 +272,26 @@ private slots:
         QVERIFY(!server.peer->waitForReadyRead(100));
     }
 
+    // A gateway whose length field counts two bytes too many: its answer is dropped, and the
+    // next transaction's answer, right behind it, is taken.
+    void modbusTcpLengthFieldTwoTooLong() {
+        ServerLine line(6, "modbus-tcp");
+        QVERIFY(line.open(6));
+        Server& server = line.server;
+        cComm& comm = *line.comm;
+        QSignalSpy ended(&comm, &cComm::OnComm);
+
+        QVERIFY(comm.SendData(kFrame));
+        QCOMPARE(server.receive(12), HexBytes("00 01 00 00 00 06 01 03 00 28 00 01"));
+        server.send(HexBytes("00 01 00 00 00 07 01 03 02 01 00"));
+        QVERIFY(comm.SendData(kFrame));
+        QCOMPARE(server.receive(12), HexBytes("00 02 00 00 00 06 01 03 00 28 00 01"));
+        server.send(HexBytes("00 02 00 00 00 05 01 03 02 00 EB"));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 5000));
+        QCOMPARE(comm.GetData(), kReply);
+        QCOMPARE(ended.count(), 1);
+    }
+
     void serversThatDoNotAnswer() {
         Server listed;
         SilentPort silent;
