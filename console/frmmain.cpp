@@ -115,6 +115,10 @@ QString OpenFailureReason(int result, int sioError, int baud) {
     }
 }
 
+QString OpenFailureLine(const QString& portText, int result, int sioError, int baud) {
+    return frmMain::tr("打开 %1 失败: %2").arg(portText, OpenFailureReason(result, sioError, baud));
+}
+
 QString SendFailureReason(int sioError) {
     switch (sioError) {
         case SIO_TIMEOUT:
@@ -289,6 +293,7 @@ void frmMain::Unload() {
     Timer1->stop();
     searching_ = false;
     lent_ = false;
+    connecting_ = false;
     oComm->CloseComm();
     oAC.reset();
     oComm.reset();
@@ -328,19 +333,49 @@ void frmMain::cmdOpenPort_Click() {
     }
     const int port = portText.mid(3).toInt();
     const int baud = ui->Combt->currentText().toInt();
+    // A port on a serial device server connects in the background, the window usable meanwhile.
+    const QString server = services_.ports ? services_.ports->ServerAddress(port) : QString();
+    if (!server.isEmpty()) {
+        services_.driver->sio_background(port, [this, portText, server, baud](int result) {
+            ServerConnected(portText, server, baud, result);
+        });
+    }
     const std::int32_t result =
         oComm->OpenComm(port, baud, ui->StopBit->currentIndex(), ui->Parity->currentIndex());
+    if (!server.isEmpty()) {
+        services_.driver->sio_background(port, {});
+        connecting_ = result == 0;
+    }
     SetButtonState();
+    if (connecting_) {
+        ShowMonitor(tr("正在连接 %1 ...").arg(server));
+    }
     if (result == 1 || result == 3) {
-        ShowMonitor(tr("打开 %1 失败: %2")
-                        .arg(portText, OpenFailureReason(result, oComm->LastOpenError(), baud)));
+        ShowMonitor(OpenFailureLine(portText, result, oComm->LastOpenError(), baud));
     }
     auto settings = services_.openSettings();
     settings->setValue(setting::ComPort, QString::number(ui->ComboPort->currentIndex()));
     settings->setValue(setting::Baudrate, QString::number(ui->Combt->currentIndex()));
 }
 
+void frmMain::ServerConnected(const QString& portText, const QString& server, int baud,
+                              int result) {
+    connecting_ = false;
+    if (result == SIO_OK) {
+        ShowMonitor(tr("已连接 %1").arg(server));
+        // The presses that waited for the connection go out.
+        EndExchange();
+        return;
+    }
+    ClearExchanges();
+    oComm->CloseComm();
+    SetButtonState();
+    ShowMonitor(OpenFailureLine(portText, 1, result, baud));
+}
+
 void frmMain::cmdClosePort_Click() {
+    // Also ends a connection still being made: a server that accepts late opens nothing.
+    connecting_ = false;
     ClearExchanges();
     oComm->CloseComm();
     SetButtonState();
@@ -417,7 +452,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
                                  MessageSink::Icon::Information);
         return;
     }
-    if (inFlight_) {
+    if (inFlight_ || connecting_) {
         if (waiting_.size() >= kMaxWaiting) {
             ShowMonitor(tr("未发送: 已有 %1 个请求在等待发送").arg(kMaxWaiting));
             return;
@@ -629,7 +664,7 @@ bool frmMain::PortOpen() const {
 }
 
 std::optional<frmMain::LineLease> frmMain::LendLine(const QString& why) {
-    if (lent_ || searching_ || !PortOpen() || inFlight_ || !waiting_.empty()) {
+    if (lent_ || searching_ || !PortOpen() || connecting_ || inFlight_ || !waiting_.empty()) {
         return std::nullopt;
     }
     DropUnrequested();

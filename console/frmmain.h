@@ -8,8 +8,10 @@
 // in flight from its frame until a matching reply is parsed or its no-answer time runs out;
 // presses meanwhile prepare their fields at once and queue their frames (at most
 // kMaxWaiting), which go out in order, each with its request code (CmdState), as the exchange
-// before ends. Bytes that belong to no exchange are logged and dropped, never decoded. The
-// auto-detection (detect/) borrows the serial object and reply timer while CmdState is -1.
+// before ends; while a port on a serial device server is still connecting they wait for it,
+// and "关闭" cancels the connection. Bytes that belong to no exchange are logged and dropped,
+// never decoded. The auto-detection (detect/) borrows the serial object and reply timer while
+// CmdState is -1.
 // Other windows borrow the open line through LendLine/ReturnLine. While a search runs or the
 // line is lent this window sends nothing and its serial object reads nothing for it; the
 // enabling of every control that depends on the line is set in SetButtonState. Driver, clock,
@@ -109,6 +111,8 @@ private:
     void Unload();
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    // The outcome of the background connection to a serial device server that "打开" started.
+    void ServerConnected(const QString& portText, const QString& server, int baud, int result);
     void Command23_Click();
     // A press whose frame waits for the exchange in flight.
     struct Waiting {
@@ -166,6 +170,8 @@ private:
     std::int64_t droppedSeen_ = 0;
     bool loaded_ = false;
     bool lent_ = false;
+    // "打开" is connecting to a serial device server: presses wait for it as for an exchange.
+    bool connecting_ = false;
     QString lentWhy_;
     // Tooltips of the request buttons as the form gives them, put back when the line is free.
     QHash<QPushButton*, QString> idleToolTips_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mbap.h"
 
+#include <algorithm>
+
 namespace kvt {
 
 namespace {
@@ -10,6 +12,34 @@ constexpr std::size_t kCrcBytes = 2;
 
 std::uint16_t BigEndian(const Bytes& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// The length field that a response PDU implies by its own content (unit id included), as far as
+// the `length` bytes after the prefix show it; none when its function does not tell, or tells by
+// a byte count beyond them. The unit id and function, and the byte count where the field's
+// extent holds one, are in `stream`.
+std::optional<std::size_t> ImpliedLength(const Bytes& stream, std::uint16_t length) {
+    const std::uint8_t function = stream[kMbapPrefixBytes + 1];
+    if ((function & 0x80) != 0) {
+        return 3;  // unit id, function, exception code
+    }
+    switch (function) {
+        case 0x01:  // read coils, discrete inputs, holding and input registers: a byte count
+        case 0x02:
+        case 0x03:
+        case 0x04:
+            if (length < 3) {
+                return std::nullopt;
+            }
+            return 3 + std::size_t{stream[kMbapPrefixBytes + 2]};
+        case 0x05:  // single and multiple writes: address and value (or quantity) echoed
+        case 0x06:
+        case 0x0F:
+        case 0x10:
+            return 6;
+        default:
+            return std::nullopt;
+    }
 }
 
 void PutBigEndian(Bytes& bytes, std::uint16_t value) {
@@ -64,11 +94,22 @@ MbapFrame TakeMbapFrame(const Bytes& stream, std::optional<std::uint16_t> expect
         frame.consumed = stream.size();
         return frame;
     }
-    const std::size_t whole = kMbapPrefixBytes + length;
+    // Unit id, function and, where the extent holds one, a byte count.
+    if (stream.size() < kMbapPrefixBytes + std::min<std::size_t>(length, 3)) {
+        return frame;
+    }
+    const std::optional<std::size_t> implied = ImpliedLength(stream, length);
+    // Never further than either length says: what lies beyond the shorter may be the next frame.
+    const std::size_t whole =
+        kMbapPrefixBytes + std::min<std::size_t>(length, implied.value_or(length));
     if (stream.size() < whole) {
         return frame;
     }
     frame.consumed = whole;
+    if (implied && *implied != length) {
+        frame.status = MbapStatus::LengthMismatch;
+        return frame;
+    }
     if (!expected || *expected != frame.transaction) {
         frame.status = MbapStatus::WrongTransaction;
         return frame;

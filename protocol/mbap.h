@@ -39,20 +39,26 @@ enum class MbapStatus {
     WrongTransaction,  // a whole frame for another transaction (or none was expected): drop it
     BadProtocol,       // protocol id not 0: the stream is not Modbus TCP, or out of step
     BadLength,         // length field outside 2~254: out of step
+    LengthMismatch,    // the length field disagrees with the length the PDU gives itself: drop it
 };
 
 struct MbapFrame {
     MbapStatus status = MbapStatus::Incomplete;
     // Bytes at the front of the stream the caller drops: the frame for Ok and WrongTransaction,
-    // the whole stream for BadProtocol and BadLength (no frame boundary can be trusted in it),
-    // none for Incomplete.
+    // the shorter of the two lengths for LengthMismatch (so that the next frame is not taken
+    // into it), the whole stream for BadProtocol and BadLength (no frame boundary can be trusted
+    // in it), none for Incomplete.
     std::size_t consumed = 0;
     std::uint16_t transaction = 0;  // of the frame, once its header is in
     Bytes rtu;                      // unit id, PDU and the CRC added; empty unless Ok
 };
 
 // The first frame of bytes received from a gateway. `expected` is the transaction of the request
-// in flight; none makes every whole frame WrongTransaction.
+// in flight; none makes every whole frame WrongTransaction. A frame whose PDU gives its own
+// length (a read of bits or registers by its byte count, a write's echo, an exception) is judged
+// against the length field as far as the field's extent shows it: a gateway that counts two
+// bytes too many would otherwise take the next transaction's header into the frame and lose
+// both answers.
 MbapFrame TakeMbapFrame(const Bytes& stream, std::optional<std::uint16_t> expected);
 
 }  // namespace kvt

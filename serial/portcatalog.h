@@ -23,6 +23,9 @@ public:
     // A few lines naming what the number reaches (device path and adapter, or server address);
     // empty for a number that reaches nothing.
     virtual QString Describe(int port) const = 0;
+    // The address of a port on a serial device server (tcp://HOST:PORT, modbus-tcp://HOST:PORT),
+    // for the lines that name it; empty for any other port, a malformed address included.
+    virtual QString ServerAddress(int port) const = 0;
 };
 
 }  // namespace kvt

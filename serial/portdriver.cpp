@@ -105,6 +105,14 @@ QString PortDriver::Describe(int port) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString PortDriver::ServerAddress(int port) const {
+    const auto target = targets_.find(port);
+    if (target == targets_.end() || target->second.status != PortTextStatus::Ok) {
+        return QString();
+    }
+    return QString::fromStdString(PortUrl(target->second));
+}
+
 SerialDriver& PortDriver::For(int port) {
     if (serialOpen_.count(port) != 0) {
         return serial_;
@@ -169,6 +177,10 @@ int PortDriver::sio_write(int port, const char* buf, int len) {
 
 void PortDriver::sio_notify(int port, std::function<void()> notify) {
     For(port).sio_notify(port, std::move(notify));
+}
+
+void PortDriver::sio_background(int port, std::function<void(int result)> connected) {
+    For(port).sio_background(port, std::move(connected));
 }
 
 }  // namespace kvt

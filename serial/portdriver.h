@@ -37,6 +37,7 @@ public:
 
     void Rescan() override;
     QString Describe(int port) const override;
+    QString ServerAddress(int port) const override;
 
     int sio_open(int port) override;
     int sio_close(int port) override;
@@ -50,6 +51,7 @@ public:
     int sio_read(int port, char* buf, int len) override;
     int sio_write(int port, const char* buf, int len) override;
     void sio_notify(int port, std::function<void()> notify) override;
+    void sio_background(int port, std::function<void(int result)> connected) override;
 
 private:
     // The driver that holds the port, or would open it.

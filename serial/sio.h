@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver seam: ports addressed by number (1 = COM1), every call returns at once
 // except sio_write, which waits at most the write time-out, and on a port of a serial device
-// server the first call after sio_open, which connects and waits at most the connect time-out.
+// server the first call after sio_open, which connects and waits at most the connect time-out
+// (unless the port was opened to connect in the background: sio_background).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ enum SioResult : int {
     SIO_REFUSED = -9,       // a serial device server refused the connection
     SIO_UNREACHABLE = -10,  // a serial device server's host is unknown, unreachable or silent
     SIO_BADADDRESS = -11,   // the port's server address is malformed
+    SIO_CONNECTING = -12,   // a serial device server's port is still connecting (sio_background)
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.
@@ -54,7 +56,7 @@ public:
     // SIO_OK when the port was opened; the port then runs at 9600 baud, 8 data bits, no parity,
     // one stop bit, no handshake. A port on a serial device server opens at once and connects at
     // the next call, which returns SIO_REFUSED, SIO_UNREACHABLE or SIO_BADADDRESS when it cannot
-    // (the port is then closed).
+    // (the port is then closed), or connects in the background (sio_background).
     virtual int sio_open(int port) = 0;
     virtual int sio_close(int port) = 0;
     // baud: a driver baud code of the baud table; mode: parity | data bits | stop bits.
@@ -79,6 +81,17 @@ public:
     // driver's thread, outside the driver's own calls, except where a driver documents otherwise.
     // An empty function, a close or another call for the port ends the previous one.
     virtual void sio_notify(int port, std::function<void()> notify) = 0;
+    // Connecting in the background, for a window that must stay responsive while a port on a
+    // serial device server connects. From this call with a function until the same call with an
+    // empty one, sio_open of `port` starts the connection and returns at once (SIO_BADADDRESS
+    // for a malformed address); until the connection is made the setting calls take their
+    // values, sio_read returns 0 and sio_write SIO_CONNECTING. `connected` then runs once, on the
+    // driver's thread outside the driver's calls: with SIO_OK, or with why the connection failed
+    // (SIO_REFUSED, SIO_UNREACHABLE), after which every call but sio_close returns that reason.
+    // sio_close cancels an attempt: `connected` does not run, and a connection the server
+    // accepts late opens nothing. Ports that need no connection (and drivers without such ports)
+    // ignore it.
+    virtual void sio_background(int /*port*/, std::function<void(int result)> /*connected*/) {}
 };
 
 }  // namespace kvt

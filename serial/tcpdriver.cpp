@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tcpdriver.h"
 
-#include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -26,8 +26,8 @@ int ConnectFailure(QAbstractSocket::SocketError error) {
     }
 }
 
-// Counts the driver's own calls, so that a socket signal raised inside one of them (a wait for
-// bytes written also reads) notifies after it.
+// Counts the driver's own calls, so that a socket signal raised inside one of them (a write that
+// finds the connection gone) notifies after it.
 class InCall {
 public:
     explicit InCall(int& depth) : depth_(depth) { ++depth_; }
@@ -62,6 +62,10 @@ TcpDriver::OpenPort* TcpDriver::Ready(int port, int& why) {
         why = SIO_NOTOPEN;
         return nullptr;
     }
+    if (it->second.state == OpenPort::State::Failed) {
+        why = it->second.failure;
+        return nullptr;
+    }
     if (it->second.state == OpenPort::State::Unconnected) {
         why = Connect(port, it->second);
         if (why != SIO_OK) {
@@ -76,11 +80,39 @@ int TcpDriver::sio_open(int port) {
     if (open_.count(port) != 0) {
         return SIO_BUSY;
     }
-    if (targets_.count(port) == 0) {
+    const auto target = targets_.find(port);
+    if (target == targets_.end()) {
         return SIO_NODEVICE;
     }
-    open_[port];
+    const auto background = background_.find(port);
+    if (background != background_.end() && target->second.status != PortTextStatus::Ok) {
+        return SIO_BADADDRESS;
+    }
+    OpenPort& open = open_[port];
+    open.opening = ++openings_;
+    open.modbus = target->second.kind == PortKind::ModbusTcp;
+    if (background != background_.end()) {
+        open.connected = background->second;
+        ConnectInBackground(port, open);
+    }
     return SIO_OK;
+}
+
+void TcpDriver::sio_background(int port, std::function<void(int result)> connected) {
+    if (connected) {
+        background_[port] = std::move(connected);
+    } else {
+        background_.erase(port);
+    }
+}
+
+QTcpSocket& TcpDriver::NewSocket(OpenPort& open) {
+    open.socket = std::make_unique<QTcpSocket>();
+    // A device server sits on the local network; a proxy setting of the desktop must not
+    // reroute the line.
+    open.socket->setProxy(QNetworkProxy::NoProxy);
+    open.socket->setReadBufferSize(kReadBufferBytes);
+    return *open.socket;
 }
 
 int TcpDriver::Connect(int port, OpenPort& open) {
@@ -88,22 +120,69 @@ int TcpDriver::Connect(int port, OpenPort& open) {
     if (target.status != PortTextStatus::Ok) {
         return SIO_BADADDRESS;
     }
-    auto socket = std::make_unique<QTcpSocket>();
-    // A device server sits on the local network; a proxy setting of the desktop must not
-    // reroute the line.
-    socket->setProxy(QNetworkProxy::NoProxy);
-    socket->setReadBufferSize(kReadBufferBytes);
-    socket->connectToHost(QString::fromStdString(target.host), target.port);
-    if (!socket->waitForConnected(connectTimeoutMs_)) {
-        const int failure = ConnectFailure(socket->error());
-        socket->abort();
+    QTcpSocket& socket = NewSocket(open);
+    socket.connectToHost(QString::fromStdString(target.host), target.port);
+    if (!socket.waitForConnected(connectTimeoutMs_)) {
+        const int failure = ConnectFailure(socket.error());
+        socket.abort();
         return failure;
     }
+    Established(port, open);
+    return SIO_OK;
+}
+
+void TcpDriver::ConnectInBackground(int port, OpenPort& open) {
+    const PortTarget& target = targets_.at(port);
+    QTcpSocket* raw = &NewSocket(open);
+    open.state = OpenPort::State::Connecting;
+    // Queued, so that the outcome always comes from the event loop, also when the connection
+    // fails at once inside connectToHost (a refusal on this host).
+    const std::uint64_t opening = open.opening;
+    connect(
+        raw, &QTcpSocket::connected, this,
+        [this, port, opening] { EndConnecting(port, opening, SIO_OK); }, Qt::QueuedConnection);
+    connect(
+        raw, &QTcpSocket::errorOccurred, this,
+        [this, port, opening](QAbstractSocket::SocketError error) {
+            EndConnecting(port, opening, ConnectFailure(error));
+        },
+        Qt::QueuedConnection);
+    // Ends with the socket: a close cancels it.
+    QTimer::singleShot(connectTimeoutMs_, raw,
+                       [this, port, opening] { EndConnecting(port, opening, SIO_UNREACHABLE); });
+    raw->connectToHost(QString::fromStdString(target.host), target.port);
+}
+
+void TcpDriver::EndConnecting(int port, std::uint64_t opening, int result) {
+    const auto it = open_.find(port);
+    if (it == open_.end() || it->second.opening != opening ||
+        it->second.state != OpenPort::State::Connecting) {
+        return;
+    }
+    OpenPort& open = it->second;
+    open.socket->disconnect(this);
+    if (result == SIO_OK) {
+        Established(port, open);
+    } else {
+        // The time-out runs in a timer that belongs to the socket: it goes once that returned.
+        open.socket->abort();
+        open.socket.release()->deleteLater();
+        open.state = OpenPort::State::Failed;
+        open.failure = result;
+    }
+    const std::function<void(int)> connected = std::move(open.connected);
+    open.connected = nullptr;
+    if (connected) {
+        connected(result);
+    }
+}
+
+void TcpDriver::Established(int port, OpenPort& open) {
+    QTcpSocket* raw = open.socket.get();
     // Frames are a few bytes each and must go out at once; keep-alive notices a server that
     // vanished while the line is idle.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    QTcpSocket* raw = socket.get();
+    raw->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    raw->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     connect(raw, &QTcpSocket::readyRead, this, [this, port, raw] {
         const auto it = open_.find(port);
         if (it != open_.end() && it->second.socket.get() == raw) {
@@ -112,17 +191,8 @@ int TcpDriver::Connect(int port, OpenPort& open) {
         }
     });
     connect(raw, &QTcpSocket::disconnected, this, [this, port, raw] { MarkLost(port, raw); });
-    connect(raw, &QTcpSocket::errorOccurred, this,
-            [this, port, raw](QAbstractSocket::SocketError error) {
-                // A wait that ran out (a write time-out) leaves the connection as it was.
-                if (error != QAbstractSocket::SocketTimeoutError) {
-                    MarkLost(port, raw);
-                }
-            });
-    open.socket = std::move(socket);
+    connect(raw, &QTcpSocket::errorOccurred, this, [this, port, raw] { MarkLost(port, raw); });
     open.state = OpenPort::State::Connected;
-    open.modbus = target.kind == PortKind::ModbusTcp;
-    return SIO_OK;
 }
 
 void TcpDriver::Pull(OpenPort& open) {
@@ -274,6 +344,9 @@ int TcpDriver::sio_read(int port, char* buf, int len) {
         return why;
     }
     OpenPort& open = open_.at(port);
+    if (open.state == OpenPort::State::Connecting) {
+        return 0;
+    }
     const int n = std::min(len, static_cast<int>(open.in.size()));
     std::memcpy(buf, open.in.constData(), static_cast<size_t>(n));
     open.in.remove(0, n);
@@ -296,6 +369,9 @@ int TcpDriver::sio_write(int port, const char* buf, int len) {
         return why;
     }
     OpenPort& open = *ready;
+    if (open.state == OpenPort::State::Connecting) {
+        return SIO_CONNECTING;
+    }
     QByteArray out(buf, len);
     if (open.modbus) {
         const MbapWrap wrap = WrapRtuFrame(Bytes(buf, buf + len), ++open.transaction);
@@ -310,15 +386,10 @@ int TcpDriver::sio_write(int port, const char* buf, int len) {
     if (socket->write(out) != out.size()) {
         return SIO_FAILED;
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // A wait may see the connection end, which takes the socket away.
-    while (open.socket && socket->bytesToWrite() > 0) {
-        const qint64 left = open.writeTimeoutMs - elapsed.elapsed();
-        if (left <= 0 || !socket->waitForBytesWritten(static_cast<int>(left))) {
-            break;
-        }
-    }
+    // Into the system's send buffer now, without waiting: a frame is a few bytes, which the
+    // connection takes unless the server has stopped reading, and waiting for such a server
+    // would only hold up the caller's thread. Finding the connection gone takes the socket away.
+    socket->flush();
     if (!open.socket) {
         return SIO_LOST;
     }

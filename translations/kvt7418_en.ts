@@ -743,6 +743,14 @@ Invalid port address: %2</translation>
         <source>异常应答: 功能码 %1, 异常码 %2 (%3)</source>
         <translation>Exception answer: function %1, exception code %2 (%3)</translation>
     </message>
+    <message>
+        <source>正在连接 %1 ...</source>
+        <translation>Connecting to %1 ...</translation>
+    </message>
+    <message>
+        <source>已连接 %1</source>
+        <translation>Connected to %1</translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmProfile</name>

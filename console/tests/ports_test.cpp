@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -13,6 +14,8 @@
 #include "portdriver.h"
 #include "portmapping.h"
 #include "ptypair.h"
+#include "settings.h"
+#include "silentport.h"
 
 namespace kvt {
 
@@ -53,6 +56,7 @@ class PortsTest : public QObject {
 private slots:
     void rescanFollowsPortsComingAndGoing();
     void refusedAndDroppedConnections();
+    void connectingInTheBackground();
 };
 
 void PortsTest::rescanFollowsPortsComingAndGoing() {
@@ -133,22 +137,92 @@ void PortsTest::refusedAndDroppedConnections() {
 
     server.close();
     c.ports()->setCurrentIndex(0);
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     c.click("cmdOpenPort");
-    QCOMPARE(c.monitor().at(2), QStringLiteral("打开 COM3 失败: 串口服务器拒绝连接"));
-    QVERIFY(!c.window->PortOpen());
+    QCOMPARE(c.monitor().at(2), QStringLiteral("正在连接 %1 ...").arg(address));
+    QVERIFY(QTest::qWaitFor([&] { return !c.window->PortOpen(); }, 5000));
+    QCOMPARE(c.monitor().at(3), QStringLiteral("打开 COM3 失败: 串口服务器拒绝连接"));
 
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
     c.click("cmdOpenPort");
     QVERIFY(c.window->PortOpen());
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket* peer = server.nextPendingConnection();
+    QVERIFY(QTest::qWaitFor([&] { return c.monitor().size() > 6; }, 5000));
     peer->disconnectFromHost();
     QVERIFY(QTest::qWaitFor([&] { return !c.window->PortOpen(); }, 5000));
     QTest::qWait(300);
-    QCOMPARE(c.monitor().mid(3), QStringList({"串口 COM3 已断开", ""}));
+    QCOMPARE(c.monitor().mid(4),
+             QStringList({QStringLiteral("正在连接 %1 ...").arg(address),
+                          QStringLiteral("已连接 %1").arg(address), "串口 COM3 已断开", ""}));
     QVERIFY(c.window->findChild<QPushButton*>("cmdOpenPort")->isEnabled());
     QVERIFY(!c.window->findChild<QPushButton*>("cmdClosePort")->isEnabled());
     QVERIFY(c.sink.boxes.isEmpty());
+}
+
+// "打开" of a port on a serial device server returns at once and the window runs on while the
+// connection is made; "关闭" cancels it, so that a connection the server completes afterwards
+// opens nothing; a press made while connecting goes out once connected.
+void PortsTest::connectingInTheBackground() {
+    PortMapping mapping;
+    SilentPort silent;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const QString never = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port);
+    const QString accepting = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+    mapping.map(1, never);
+    mapping.map(2, accepting);
+    // Far beyond the test: only a cancel ends the silent server's attempt.
+    OpenConsoleSettings()->setValue("Ports/ConnectTimeoutMs", "60000");
+    Console c;
+    QPushButton* open = c.window->findChild<QPushButton*>("cmdOpenPort");
+    QPushButton* close = c.window->findChild<QPushButton*>("cmdClosePort");
+
+    c.ports()->setCurrentIndex(0);
+    c.click("cmdOpenPort");
+    QCOMPARE(c.monitor().mid(1), QStringList({QStringLiteral("正在连接 %1 ...").arg(never), ""}));
+    QVERIFY(c.window->PortOpen());
+    QVERIFY(!open->isEnabled());
+    QVERIFY(close->isEnabled());
+    bool connectingWhenTicked = false;
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        connectingWhenTicked = c.window->PortOpen() && c.monitor().size() == 3;
+    });
+    tick.start(50);
+    QVERIFY(QTest::qWaitFor([&] { return !tick.isActive(); }, 5000));
+    QVERIFY(connectingWhenTicked);
+    c.click("cmdClosePort");
+    QVERIFY(!c.window->PortOpen());
+    QVERIFY(open->isEnabled());
+    QVERIFY(!close->isEnabled());
+
+    // The connection completes at the server right after the cancel: nothing opens.
+    c.ports()->setCurrentIndex(1);
+    c.click("cmdOpenPort");
+    c.click("cmdClosePort");
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* cancelled = server.nextPendingConnection();
+    QVERIFY(QTest::qWaitFor([&] { return cancelled->state() != QAbstractSocket::ConnectedState; },
+                            5000));
+    QVERIFY(!c.window->PortOpen());
+
+    // A press while connecting waits for the connection.
+    c.window->findChild<QLineEdit*>("Slaveaddr")->setText("1");
+    c.click("cmdOpenPort");
+    c.click("Command41");
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QVERIFY(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 8; }, 5000));
+    QCOMPARE(peer->readAll().toHex(' '), QByteArray("01 03 00 28 00 01 04 02"));
+    QCOMPARE(c.monitor().mid(2), QStringList({QStringLiteral("正在连接 %1 ...").arg(accepting),
+                                              QStringLiteral("正在连接 %1 ...").arg(accepting),
+                                              QStringLiteral("已连接 %1").arg(accepting),
+                                              "发送: ", "01 03 00 28 00 01 04 02", ""}));
+    QVERIFY(c.sink.boxes.isEmpty());
+    c.click("cmdClosePort");
+    OpenConsoleSettings()->remove("Ports/ConnectTimeoutMs");
 }
 
 }  // namespace kvt

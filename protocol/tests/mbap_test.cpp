@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kvt {
 namespace {
 
@@ -100,9 +103,52 @@ const TakeCase kTakeCases[] = {
     {"length 0", "00 01 00 00 00 00", 1, MbapStatus::BadLength, 6, ""},
     {"length 255", "00 01 00 00 00 FF 01 03", 1, MbapStatus::BadLength, 8, ""},
     {"length 2", "00 01 00 00 00 02 11 03", 1, MbapStatus::Ok, 8, "11 03 4D E1"},
+    // The length field against the length the PDU gives itself.
+    {"read, field two too long", "00 01 00 00 00 07 01 03 02 00 EB", 1, MbapStatus::LengthMismatch,
+     11, ""},
+    {"read, field two too long, next header behind", "00 01 00 00 00 07 01 03 02 00 EB 00 02", 2,
+     MbapStatus::LengthMismatch, 11, ""},
+    {"exception, field two too long", "00 01 00 00 00 05 01 83 02", 1, MbapStatus::LengthMismatch,
+     9, ""},
+    {"write echo, field two too long", "00 01 00 00 00 08 01 06 00 1E 00 05", 1,
+     MbapStatus::LengthMismatch, 12, ""},
+    {"read, field two too short", "00 01 00 00 00 03 01 03 02 00 EB", 1, MbapStatus::LengthMismatch,
+     9, ""},
+    {"byte count beyond a PDU", "00 01 00 00 00 05 01 03 FF 00 EB", 1, MbapStatus::LengthMismatch,
+     11, ""},
+    {"byte count not yet in", "00 01 00 00 00 07 01 03", 1, MbapStatus::Incomplete, 0, ""},
+    {"function that does not tell", "00 01 00 00 00 04 01 2B 0E 01", 1, MbapStatus::Ok, 10,
+     "01 2B 0E 01 B4 70"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mbap, TakeTable, ::testing::ValuesIn(kTakeCases));
+
+// A gateway that counts two bytes too many loses only its own answer: the next transaction's,
+// right behind it, is taken whole, in whatever pieces the bytes come.
+TEST(Mbap, TakesTheNextAnswerBehindAFieldTwoTooLong) {
+    const Bytes stream = Hex("00 01 00 00 00 07 01 03 02 00 EB 00 02 00 00 00 05 01 03 02 00 EB");
+    for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+        Bytes pending;
+        std::vector<MbapStatus> seen;
+        Bytes answer;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            pending.insert(pending.end(), stream.begin() + at,
+                           stream.begin() + std::min(stream.size(), at + piece));
+            for (MbapFrame f = TakeMbapFrame(pending, 2); f.status != MbapStatus::Incomplete;
+                 f = TakeMbapFrame(pending, 2)) {
+                seen.push_back(f.status);
+                if (f.status == MbapStatus::Ok) {
+                    answer = f.rtu;
+                }
+                pending.erase(pending.begin(), pending.begin() + f.consumed);
+            }
+        }
+        EXPECT_EQ(seen, (std::vector<MbapStatus>{MbapStatus::LengthMismatch, MbapStatus::Ok}))
+            << "pieces of " << piece;
+        EXPECT_EQ(GetHEXString(answer), "01 03 02 00 EB F8 0B") << "pieces of " << piece;
+        EXPECT_TRUE(pending.empty()) << "pieces of " << piece;
+    }
+}
 
 }  // namespace
 }  // namespace kvt

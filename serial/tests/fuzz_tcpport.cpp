@@ -4,9 +4,11 @@
 // - a port text: it parses without fault, and an address it takes is written back by PortUrl to
 //   a text that parses to the same target, with a host of the allowed characters only;
 // - a gateway stream, taken frame by frame as the driver does, in chunks the input sizes: every
-//   frame passed on is the expected transaction's, carries the stream's bytes and a valid CRC,
-//   and every judgement consumes what it says (nothing for an incomplete frame);
-// - an RTU frame closed with its CRC, wrapped and taken back: the same frame comes out.
+//   frame passed on is the expected transaction's, carries the stream's bytes and a valid CRC
+//   and is as long as its PDU says (where it says), and every judgement consumes what it says
+//   (nothing for an incomplete frame, never beyond a frame's length field);
+// - an RTU frame closed with its CRC, wrapped and taken back: the same frame comes out, unless,
+//   read as an answer, its PDU gives itself another length.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,6 +72,12 @@ void GatewayStream(fuzz::Input& in) {
                 FUZZ_REQUIRE(frame.rtu.empty());
                 if (frame.status == MbapStatus::WrongTransaction) {
                     FUZZ_REQUIRE(!inFlight || frame.transaction != *inFlight);
+                } else if (frame.status == MbapStatus::LengthMismatch) {
+                    // A frame cut short of its field, never taken beyond it.
+                    const std::size_t length = static_cast<std::size_t>(before[4] << 8 | before[5]);
+                    FUZZ_REQUIRE(before[2] == 0 && before[3] == 0);
+                    FUZZ_REQUIRE(frame.consumed >= kMbapPrefixBytes + kMbapMinLength);
+                    FUZZ_REQUIRE(frame.consumed <= kMbapPrefixBytes + length);
                 } else {
                     FUZZ_REQUIRE(stream.empty());
                 }
@@ -83,6 +91,16 @@ void GatewayStream(fuzz::Input& in) {
             FUZZ_REQUIRE(frame.rtu.size() == length + 2);
             FUZZ_REQUIRE(std::equal(frame.rtu.begin(), frame.rtu.end() - 2, before.begin() + 6));
             FUZZ_REQUIRE(CheckCRC(frame.rtu, static_cast<std::int16_t>(frame.rtu.size())));
+            // What a register read, a write's echo and an exception say of their own length
+            // holds for every frame passed on.
+            const std::uint8_t function = frame.rtu[1];
+            if ((function & 0x80) != 0) {
+                FUZZ_REQUIRE(frame.rtu.size() == 5);
+            } else if (function == 0x03 && frame.rtu.size() >= 5) {
+                FUZZ_REQUIRE(frame.rtu.size() == std::size_t{frame.rtu[2]} + 5);
+            } else if (function == 0x06) {
+                FUZZ_REQUIRE(frame.rtu.size() == 8);
+            }
         }
     }
 }
@@ -101,6 +119,11 @@ void RoundTrip(fuzz::Input& in) {
     }
     FUZZ_REQUIRE(wrap.adu.size() == rtu.size() + 4);
     const MbapFrame frame = TakeMbapFrame(wrap.adu, transaction);
+    if (frame.status == MbapStatus::LengthMismatch) {
+        // Read as an answer, the PDU gives itself another length (a request does).
+        FUZZ_REQUIRE(frame.consumed <= wrap.adu.size());
+        return;
+    }
     FUZZ_REQUIRE(frame.status == MbapStatus::Ok);
     FUZZ_REQUIRE(frame.consumed == wrap.adu.size());
     FUZZ_REQUIRE(frame.rtu == rtu);

@@ -2,22 +2,19 @@
 // Ports on serial device servers, on loopback only: the port text, the serial object over raw
 // TCP and Modbus TCP against a server of the test's own that speaks in literal bytes, refused,
 // malformed and silent servers, a dropped connection, and what the ports' tooltips say.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <vector>
 
 #include "ccomm.h"
 #include "portdriver.h"
 #include "portmapping.h"
 #include "settings.h"
+#include "silentport.h"
 
 using namespace kvt;
 
@@ -57,37 +54,6 @@ struct Server {
     void send(const QByteArray& bytes) {
         peer->write(bytes);
         peer->flush();
-    }
-};
-
-// A loopback port that takes no more connections: its queue is full, so a connect hears
-// nothing back and runs into its time-out.
-struct SilentPort {
-    int fd = -1;
-    std::vector<int> clients;
-    quint16 port = 0;
-
-    SilentPort() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(fd, 0);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(client, reinterpret_cast<sockaddr*>(&address), size);
-            clients.push_back(client);
-        }
-    }
-    ~SilentPort() {
-        for (int client : clients) {
-            ::close(client);
-        }
-        ::close(fd);
     }
 };
 
@@ -222,14 +188,23 @@ private slots:
         QCOMPARE(driver.sio_ioctl(5, 20, sio::BIT_8), int(SIO_UNSUPPORTED));
         QCOMPARE(driver.sio_flowctrl(5, 1), int(SIO_UNSUPPORTED));
 
-        // A server that stops reading: the write runs out of time and says how much went, and
-        // the port stays open.
+        // A server that stops reading: the write says how much went, and the port stays open.
+        server.peer->setReadBufferSize(1);
         const std::vector<char> flood(32 << 20, 0x55);
         QCOMPARE(driver.sio_SetWriteTimeouts(5, 50), int(SIO_OK));
         const int written = driver.sio_write(5, flood.data(), int(flood.size()));
         QVERIFY2(written >= 0 && written < int(flood.size()), qPrintable(QString::number(written)));
         QTest::qWait(50);
         QCOMPARE(driver.sio_getbaud(5), 115200);
+        // A frame behind them does not wait for such a server: it returns long before its
+        // write time-out could run out, with nothing taken.
+        const int timeoutMs = 20000;
+        QCOMPARE(driver.sio_SetWriteTimeouts(5, timeoutMs), int(SIO_OK));
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(driver.sio_write(5, reinterpret_cast<const char*>(kFrame.data()), 8), 0);
+        QVERIFY2(waited.elapsed() < timeoutMs, qPrintable(QString::number(waited.elapsed())));
+        server.peer->setReadBufferSize(0);
         comm.CloseComm();
         QVERIFY(QTest::qWaitFor([&] { return server.peer->state() != QTcpSocket::ConnectedState; },
                                 5000));
@@ -272,6 +247,26 @@ private slots:
         QVERIFY(!server.peer->waitForReadyRead(100));
     }
 
+    // A gateway whose length field counts two bytes too many: its answer is dropped, and the
+    // next transaction's answer, right behind it, is taken.
+    void modbusTcpLengthFieldTwoTooLong() {
+        ServerLine line(6, "modbus-tcp");
+        QVERIFY(line.open(6));
+        Server& server = line.server;
+        cComm& comm = *line.comm;
+        QSignalSpy ended(&comm, &cComm::OnComm);
+
+        QVERIFY(comm.SendData(kFrame));
+        QCOMPARE(server.receive(12), HexBytes("00 01 00 00 00 06 01 03 00 28 00 01"));
+        server.send(HexBytes("00 01 00 00 00 07 01 03 02 01 00"));
+        QVERIFY(comm.SendData(kFrame));
+        QCOMPARE(server.receive(12), HexBytes("00 02 00 00 00 06 01 03 00 28 00 01"));
+        server.send(HexBytes("00 02 00 00 00 05 01 03 02 00 EB"));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 5000));
+        QCOMPARE(comm.GetData(), kReply);
+        QCOMPARE(ended.count(), 1);
+    }
+
     void serversThatDoNotAnswer() {
         Server listed;
         SilentPort silent;
@@ -308,6 +303,75 @@ private slots:
                  QStringLiteral("无法连接串口服务器 (主机名无法解析、主机不可达或连接超时)"));
         QCOMPARE(ServerOpenFailureReason(SIO_BUSY), QString());
         OpenConsoleSettings()->remove("Ports/ConnectTimeoutMs");
+    }
+
+    // Opened to connect in the background, a port on a server makes no call wait: its outcome
+    // comes later from the event loop, and a close cancels the attempt, so that a connection the
+    // server completes after it opens nothing.
+    void connectingInTheBackground() {
+        Server accepting;
+        SilentPort silent;
+        Server late;
+        PortMapping ports;
+        ports.map(1, accepting.url("modbus-tcp"));
+        ports.map(2, QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port));
+        ports.map(3, QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedPort()));
+        ports.map(4, QStringLiteral("tcp://127.0.0.1"));
+        ports.map(5, late.url("tcp"));
+        OpenConsoleSettings()->setValue("Ports/ConnectTimeoutMs", "300");
+        PortDriver driver;
+        OpenConsoleSettings()->remove("Ports/ConnectTimeoutMs");
+        std::map<int, QList<int>> outcomes;
+        const auto open = [&](int port) {
+            driver.sio_background(port,
+                                  [&outcomes, port](int result) { outcomes[port] << result; });
+            const int opened = driver.sio_open(port);
+            driver.sio_background(port, {});
+            return opened;
+        };
+        const char* frame = reinterpret_cast<const char*>(kFrame.data());
+        char buf[64];
+
+        QCOMPARE(open(4), int(SIO_BADADDRESS));
+        for (int port = 1; port <= 3; ++port) {
+            QCOMPARE(open(port), int(SIO_OK));
+            QCOMPARE(driver.sio_ioctl(port, 16, sio::BIT_8), int(SIO_OK));
+            QCOMPARE(driver.sio_getbaud(port), 115200);
+            QCOMPARE(driver.sio_read(port, buf, sizeof buf), 0);
+            QCOMPARE(driver.sio_write(port, frame, 8), int(SIO_CONNECTING));
+        }
+        QVERIFY(outcomes.empty());
+        QVERIFY(QTest::qWaitFor([&] { return outcomes.size() == 3; }, 5000));
+        QCOMPARE(outcomes[1], QList<int>{SIO_OK});
+        QCOMPARE(outcomes[2], QList<int>{SIO_UNREACHABLE});
+        QCOMPARE(outcomes[3], QList<int>{SIO_REFUSED});
+
+        // Connected: the frames go out, the settings made while connecting hold.
+        QVERIFY(accepting.accept());
+        QCOMPARE(driver.sio_write(1, frame, 8), 8);
+        QCOMPARE(accepting.receive(12), HexBytes("00 01 00 00 00 06 01 03 00 28 00 01"));
+        QCOMPARE(driver.sio_getbaud(1), 115200);
+        // Failed: every call says why until the port is closed.
+        QCOMPARE(driver.sio_ioctl(3, 12, sio::BIT_8), int(SIO_REFUSED));
+        QCOMPARE(driver.sio_write(2, frame, 8), int(SIO_UNREACHABLE));
+        QCOMPARE(driver.sio_close(3), int(SIO_OK));
+        QCOMPARE(driver.sio_getbaud(3), int(SIO_NOTOPEN));
+
+        // Cancelled: the server has the connection, but the port is closed and stays so.
+        QCOMPARE(open(5), int(SIO_OK));
+        QCOMPARE(driver.sio_close(5), int(SIO_OK));
+        QVERIFY(late.accept());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return late.peer->state() != QAbstractSocket::ConnectedState; }, 5000));
+        QCOMPARE(driver.sio_read(5, buf, sizeof buf), int(SIO_NOTOPEN));
+        QCOMPARE(outcomes.count(5), std::size_t{0});
+        // Without the background an open waits at its first call, as before.
+        QCOMPARE(driver.sio_open(5), int(SIO_OK));
+        QCOMPARE(driver.sio_ioctl(5, 12, sio::BIT_8), int(SIO_OK));
+        QVERIFY(late.accept());
+        QCOMPARE(driver.sio_write(5, frame, 8), 8);
+        QCOMPARE(late.receive(8), HexBytes("01 03 00 28 00 01 04 02"));
+        QCOMPARE(outcomes.count(5), std::size_t{0});
     }
 
     // Ports/ConnectTimeoutMs as read: 3 s unless a whole number of 100~60000 ms is set.
