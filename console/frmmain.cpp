@@ -331,7 +331,12 @@ void frmMain::cmdOpenPort_Click() {
     const std::int32_t result =
         oComm->OpenComm(port, baud, ui->StopBit->currentIndex(), ui->Parity->currentIndex());
     SetButtonState();
-    if (result == 1 || result == 3) {
+    const QString held = result == 1 && oComm->LastOpenError() == SIO_HELD && services_.registry
+                             ? services_.registry->HeldMessage(port)
+                             : QString();
+    if (!held.isEmpty()) {
+        ShowMonitor(held);
+    } else if (result == 1 || result == 3) {
         ShowMonitor(tr("打开 %1 失败: %2")
                         .arg(portText, OpenFailureReason(result, oComm->LastOpenError(), baud)));
     }

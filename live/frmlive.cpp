@@ -365,7 +365,11 @@ void frmLive::StartPolling() {
         }
         auto own = std::make_unique<cComm>(*services_.driver, *services_.clock);
         if (own->OpenComm(choice->port, choice->baud, 0, 0) != 0) {
-            services_.warn(this, title, tr("无法打开串口 COM%1。").arg(choice->port));
+            const QString held = services_.registry && own->LastOpenError() == SIO_HELD
+                                     ? services_.registry->HeldMessage(choice->port)
+                                     : QString();
+            services_.warn(this, title,
+                           held.isEmpty() ? tr("无法打开串口 COM%1。").arg(choice->port) : held);
             return;
         }
         ownPort_ = std::move(own);

@@ -22,6 +22,7 @@
 #include "clock.h"
 #include "cycle.h"
 #include "linesource.h"
+#include "portregistry.h"
 #include "sio.h"
 
 class QCheckBox;
@@ -50,6 +51,9 @@ struct LineChoice {
 
 struct LiveServices {
     SerialDriver* driver = nullptr;  // for a port this window opens itself
+    // The program's registry of held ports when `driver` is one of its owners: a port another
+    // window holds is refused with its name.
+    const PortRegistry* registry = nullptr;
     TickClock* clock = nullptr;
     TimerFactory* timers = nullptr;
     LineSource* line = nullptr;

@@ -23,6 +23,7 @@ enum SioResult : int {
     SIO_REFUSED = -9,       // a serial device server refused the connection
     SIO_UNREACHABLE = -10,  // a serial device server's host is unknown, unreachable or silent
     SIO_BADADDRESS = -11,   // the port's server address is malformed
+    SIO_HELD = -12,         // held by a window or job of this program (portregistry.h)
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.

@@ -220,6 +220,13 @@
     </message>
 </context>
 <context>
+    <name>kvt::ConsoleProgram</name>
+    <message>
+        <source>主窗口</source>
+        <translation>the main window</translation>
+    </message>
+</context>
+<context>
     <name>kvt::DetectReport</name>
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>
@@ -327,6 +334,11 @@
         <source>实时监视</source>
         <translation>Live view</translation>
     </message>
+    <message>
+        <source>实时监视</source>
+        <comment>holder of a port</comment>
+        <translation>the live view</translation>
+    </message>
 </context>
 <context>
     <name>kvt::MonitorMenu</name>
@@ -417,6 +429,13 @@ Invalid port address: %2</translation>
     <message>
         <source>序列号: %1</source>
         <translation>Serial number: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::PortRegistry</name>
+    <message>
+        <source>COM%1 正由%2使用</source>
+        <translation>COM%1 is in use by %2</translation>
     </message>
 </context>
 <context>

@@ -50,6 +50,7 @@ private slots:
     void offsetWriteSaysItIsABroadcast();
     void baudListsAreTheModuleTable();
     void lendingTheLine();
+    void aPortAnotherWindowHoldsIsLeftToIt();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -800,6 +801,41 @@ void FrmMainTest::lendingTheLine() {
     QVERIFY(!c.get<QPushButton>("cmdClosePort")->isEnabled());
     QVERIFY(c.get<QPushButton>("Command1")->isEnabled());
     QVERIFY(c.get<QPushButton>("Command41")->isEnabled());
+}
+
+void FrmMainTest::aPortAnotherWindowHoldsIsLeftToIt() {
+    ConsoleFixture c;
+    c.holdPortsInRegistry();
+    SerialDriver& live = c.registry.AddOwner(QStringLiteral("实时监视"));
+    c.driver.addPort(1);
+    c.driver.addPort(2);
+    QCOMPARE(live.sio_open(1), SIO_OK);
+    c.driver.clearCalls();
+
+    c.start();
+    QCOMPARE(c.list("ComboPort")->itemText(0), QStringLiteral("COM1"));
+    QCOMPARE(c.list("ComboPort")->count(), 2);
+    c.list("Combt")->setCurrentIndex(5);
+    c.click("cmdOpenPort");
+    c.click("cmdOpenPort");
+    QCOMPARE(c.logged(), QStringList({"COM1 正由实时监视使用", "COM1 正由实时监视使用"}));
+    QVERIFY(!c.window->PortOpen());
+    QVERIFY(c.get<QPushButton>("cmdOpenPort")->isEnabled());
+    c.window->findChild<QAction*>("actRescanPorts")->trigger();
+    QCOMPARE(c.list("ComboPort")->count(), 2);
+    c.window->findChild<QAction*>("actAutoDetect")->trigger();
+    c.time.advance(60000);
+    QCOMPARE(c.logged().last(), QStringLiteral("检测完成!"));
+    c.click("cmdClosePort");
+    // Load, "打开", the list again, the search: nothing of the window reached COM1.
+    const QRegularExpression port1(QStringLiteral("\\(1[,)]"));
+    QCOMPARE(c.driver.calls().filter(port1), QStringList());
+    QVERIFY(c.driver.isOpen(1));
+
+    // Given back, it is the window's to open.
+    QCOMPARE(live.sio_close(1), SIO_OK);
+    c.click("cmdOpenPort");
+    QVERIFY(c.window->PortOpen());
 }
 
 }  // namespace kvt
