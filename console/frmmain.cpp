@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -346,6 +347,13 @@ void frmMain::cmdOpenPort_Click() {
 }
 
 void frmMain::cmdClosePort_Click() {
+    if (!waiting_.empty()) {
+        QStringList names;
+        for (const Waiting& press : waiting_) {
+            names << PressName(press.button);
+        }
+        ShowMonitor(tr("未发送 (串口已关闭): %1").arg(names.join(QStringLiteral(", "))));
+    }
     ClearExchanges();
     oComm->CloseComm();
     SetButtonState();
@@ -428,7 +436,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
             return;
         }
         PrepareForReply(made.request->code);
-        waiting_.push_back({made.request->code, made.request->text});
+        waiting_.push_back({made.request->code, made.request->text, entry.button});
         return;
     }
     PrepareForReply(made.request->code);
@@ -482,6 +490,18 @@ void frmMain::ClearExchanges() {
     inFlight_.reset();
     waiting_.clear();
     replyWatch_->stop();
+}
+
+QString frmMain::PressName(const char* button) const {
+    const auto* pressed = findChild<QPushButton*>(QString::fromLatin1(button));
+    const QString caption = pressed->text();
+    // "读取" and "设置" say which only with their group's caption.
+    int alike = 0;
+    for (const RequestButton& entry : RequestButtons()) {
+        alike += findChild<QPushButton*>(QString::fromLatin1(entry.button))->text() == caption;
+    }
+    const auto* group = qobject_cast<const QGroupBox*>(pressed->parentWidget());
+    return alike > 1 && group ? group->title() + QLatin1Char(' ') + caption : caption;
 }
 
 Bytes frmMain::TakeBytes() {

@@ -114,6 +114,7 @@ private:
     struct Waiting {
         std::int32_t code;
         std::string text;
+        const char* button;  // object name of the button pressed
     };
 
     // "刷新串口": reads the port map again and lists the ports that open, keeping the chosen port
@@ -124,6 +125,8 @@ private:
     void SendCommand(const std::string& text);
     void EndExchange();
     void ClearExchanges();
+    // How a monitor line names a press of a request button.
+    QString PressName(const char* button) const;
     void DropUnrequested();
     // Every byte received since the last take; reports an overflow of the receive buffer once.
     Bytes TakeBytes();

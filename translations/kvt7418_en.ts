@@ -621,6 +621,10 @@ Invalid port address: %2</translation>
         <source>异常应答: 功能码 %1, 异常码 %2 (%3)</source>
         <translation>Exception answer: function %1, exception code %2 (%3)</translation>
     </message>
+    <message>
+        <source>未发送 (串口已关闭): %1</source>
+        <translation>Not sent (port closed): %1</translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmProfile</name>

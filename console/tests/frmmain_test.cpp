@@ -51,6 +51,7 @@ private slots:
     void baudListsAreTheModuleTable();
     void lendingTheLine();
     void aPortAnotherWindowHoldsIsLeftToIt();
+    void closingThePortNamesThePressesNotSent();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -836,6 +837,28 @@ void FrmMainTest::aPortAnotherWindowHoldsIsLeftToIt() {
     QCOMPARE(live.sio_close(1), SIO_OK);
     c.click("cmdOpenPort");
     QVERIFY(c.window->PortOpen());
+}
+
+void FrmMainTest::closingThePortNamesThePressesNotSent() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.click("Command41");  // CH1读取: in flight, never answered
+    c.click("Command43");  // CH2读取
+    c.click("Command29");  // ID's 读取
+    c.list("bt")->setCurrentIndex(5);
+    c.click("Command6");   // 波特率's 设置
+    c.click("Command45");  // 读取全部
+    c.click("cmdClosePort");
+    QCOMPARE(c.logged().mid(2),
+             QStringList({"未发送 (串口已关闭): CH2读取, ID 读取, 波特率 设置, 读取全部"}));
+    c.time.advance(5000);
+    QCOMPARE(c.driver.writes(1).size(), std::size_t(1));
+
+    // Nothing waiting, nothing to say.
+    c.click("cmdOpenPort");
+    c.click("Command41");
+    c.click("cmdClosePort");
+    QCOMPARE(c.logged().size(), 5);
 }
 
 }  // namespace kvt
