@@ -710,6 +710,9 @@ void frmMain::SetZoom(int percent) {
 }
 
 void frmMain::Command1_Click() {
+    btBeforeSearch_ = ui->bt->currentIndex();
+    stationBeforeSearch_ = ui->fhGPRSaddr->text();
+    moduleFound_ = false;
     ui->bt->setCurrentIndex(0);
     ui->fhGPRSaddr->setText(QStringLiteral(" "));
     ClearExchanges();
@@ -719,7 +722,20 @@ void frmMain::Command1_Click() {
     oAC = StartAutoSearch(*this, *oComm, *Timer1);
 }
 
+void frmMain::ModuleFound(int rate, int station) {
+    moduleFound_ = true;
+    // The group's "设置" then sends the rate the module runs at, not the search's first.
+    ui->bt->setCurrentIndex(ModuleBaudCode(rate));
+    ui->fhGPRSaddr->setText(station >= kStationMin && station <= kStationMax
+                                ? QString::number(station)
+                                : stationBeforeSearch_);
+}
+
 void frmMain::DetectionFinished() {
+    if (!moduleFound_) {
+        ui->bt->setCurrentIndex(btBeforeSearch_);
+        ui->fhGPRSaddr->setText(stationBeforeSearch_);
+    }
     searching_ = false;
     oAC.reset();
     Timer1->stop();

@@ -65,6 +65,7 @@ public:
     void SelectBaudRate(int rate) override;
     // The station box ("地址"), set by the search and by other windows (the station scan).
     void SetStation(const QString& station) override;
+    void ModuleFound(int rate, int station) override;
     void DetectionFinished() override;
 
     // Starts a search for the module on every port and rate (the "自动查找" button).
@@ -155,6 +156,11 @@ private:
     AutoCommPtr oAC;
     QAction* searchAction_ = nullptr;
     bool searching_ = false;
+    // What the module's baud list and the station box ("站地址设置") showed before the search
+    // prepared them; they get it back unless the search finds the module.
+    int btBeforeSearch_ = -1;
+    QString stationBeforeSearch_;
+    bool moduleFound_ = false;
     // The request frame of the exchange in flight.
     std::optional<Bytes> inFlight_;
     std::deque<Waiting> waiting_;

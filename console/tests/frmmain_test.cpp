@@ -2,6 +2,7 @@
 
 #include "consolefixture.h"
 #include "consolesettings.h"
+#include "global.h"
 #include "registers.h"
 #include "requests.h"
 
@@ -52,6 +53,8 @@ private slots:
     void lendingTheLine();
     void aPortAnotherWindowHoldsIsLeftToIt();
     void closingThePortNamesThePressesNotSent();
+    void searchLeavesTheModuleGroupsAsFoundOrAsBefore_data();
+    void searchLeavesTheModuleGroupsAsFoundOrAsBefore();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -859,6 +862,43 @@ void FrmMainTest::closingThePortNamesThePressesNotSent() {
     c.click("Command41");
     c.click("cmdClosePort");
     QCOMPARE(c.logged().size(), 5);
+}
+
+void FrmMainTest::searchLeavesTheModuleGroupsAsFoundOrAsBefore_data() {
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("found at 19200, station 7") << true << "19200"
+                                               << "7";
+    QTest::newRow("none found") << false << "2400"
+                                << "12";
+}
+
+void FrmMainTest::searchLeavesTheModuleGroupsAsFoundOrAsBefore() {
+    QFETCH(bool, module);
+    QFETCH(QString, rate);
+    QFETCH(QString, station);
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    const Bytes probe = Hex("00 03 00 00 00 05 84 18");
+    const Bytes answer = BuildFrame("07 03 0A 00 07 00 06 00 00 00 00 00 00").value();
+    c.driver.setWriteHandler([&](int port, const Bytes& frame) {
+        if (module && frame == probe && c.driver.baudCode(port) == GetBaudCode(19200)) {
+            c.driver.deliver(port, answer);
+        }
+    });
+    c.start();
+    c.list("bt")->setCurrentIndex(3);  // 2400
+    c.box("fhGPRSaddr")->setText("12");
+    c.window->findChild<QAction*>("actAutoDetect")->trigger();
+    c.time.advance(60000);
+    QVERIFY(!c.window->Detecting());
+    QCOMPARE(c.list("bt")->currentText(), rate);
+    QCOMPARE(c.box("fhGPRSaddr")->text(), station);
+    if (module) {
+        QCOMPARE(c.list("Combt")->currentText(), rate);
+        QCOMPARE(c.box("Slaveaddr")->text(), station);
+    }
 }
 
 }  // namespace kvt
