@@ -13,6 +13,7 @@
 #include "portdriver.h"
 #include "portmapping.h"
 #include "ptypair.h"
+#include "settings.h"
 
 namespace kvt {
 
@@ -53,6 +54,7 @@ class PortsTest : public QObject {
 private slots:
     void rescanFollowsPortsComingAndGoing();
     void refusedAndDroppedConnections();
+    void aFreshUserStartsAtTheShippedRate();
 };
 
 void PortsTest::rescanFollowsPortsComingAndGoing() {
@@ -149,6 +151,28 @@ void PortsTest::refusedAndDroppedConnections() {
     QVERIFY(c.window->findChild<QPushButton*>("cmdOpenPort")->isEnabled());
     QVERIFY(!c.window->findChild<QPushButton*>("cmdClosePort")->isEnabled());
     QVERIFY(c.sink.boxes.isEmpty());
+}
+
+// The package's default settings, where Qt's system-wide file of the console's store is.
+void PortsTest::aFreshUserStartsAtTheShippedRate() {
+    PortMapping mapping;  // a user without settings of the window's own
+    QTemporaryDir system;
+    QVERIFY(system.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+    const QString shipped = system.filePath(ConsoleSettingsName() + QStringLiteral(".conf"));
+    QVERIFY(QFile::copy(QStringLiteral(KVT_SHIPPED_SETTINGS), shipped));
+    const auto rate = [] {
+        Console c;
+        return c.window->findChild<QComboBox*>("Combt")->currentText();
+    };
+    QCOMPARE(rate(), QStringLiteral("9600"));
+    // The user's own choice wins.
+    OpenConsoleSettings()->setValue(QStringLiteral("Config/Baudrate"), QStringLiteral("6"));
+    QCOMPARE(rate(), QStringLiteral("19200"));
+    // Without the file, the list's first entry.
+    OpenConsoleSettings()->remove(QStringLiteral("Config/Baudrate"));
+    QVERIFY(QFile::remove(shipped));
+    QCOMPARE(rate(), QStringLiteral("300"));
 }
 
 }  // namespace kvt
