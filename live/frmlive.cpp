@@ -363,13 +363,16 @@ void frmLive::StartPolling() {
         if (!choice) {
             return;
         }
+        // A port another window holds is refused with its name ("COM1 正由主窗口使用").
+        if (const QString held =
+                services_.registry ? services_.registry->HeldMessage(choice->port) : QString();
+            !held.isEmpty()) {
+            services_.warn(this, title, held);
+            return;
+        }
         auto own = std::make_unique<cComm>(*services_.driver, *services_.clock);
         if (own->OpenComm(choice->port, choice->baud, 0, 0) != 0) {
-            const QString held = services_.registry && own->LastOpenError() == SIO_HELD
-                                     ? services_.registry->HeldMessage(choice->port)
-                                     : QString();
-            services_.warn(this, title,
-                           held.isEmpty() ? tr("无法打开串口 COM%1。").arg(choice->port) : held);
+            services_.warn(this, title, tr("无法打开串口 COM%1。").arg(choice->port));
             return;
         }
         ownPort_ = std::move(own);

@@ -18,6 +18,7 @@ class PortsTest : public QObject {
     Q_OBJECT
 private slots:
     void aPortTheLiveViewOpenedStaysItsOwn();
+    void theLiveViewNamesTheHolderOfItsPort();
 };
 
 void PortsTest::aPortTheLiveViewOpenedStaysItsOwn() {
@@ -82,6 +83,28 @@ void PortsTest::aPortTheLiveViewOpenedStaysItsOwn() {
                             5000));
     QVERIFY(sink.boxes.isEmpty());
     sim.stop();
+}
+
+// The main window's port is closed, but another owner (the main window in the middle of a
+// search) holds the port the live view is asked for.
+void PortsTest::theLiveViewNamesTheHolderOfItsPort() {
+    ConsoleFixture c;
+    c.holdPortsInRegistry();
+    c.driver.addPort(1);
+    c.start();
+    QCOMPARE(c.registry.AddOwner("自动查找").sio_open(1), SIO_OK);
+    QStringList warnings;
+    live::LiveServices services;
+    services.clock = &c.time;
+    services.timers = &c.time;
+    services.wallClock = [] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)); };
+    services.askLine = [](QWidget*) { return live::LineChoice{1, 9600, 1}; };
+    services.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
+    LiveViewLauncher launcher(*c.window, services, &c.registry);
+    launcher.View().StartPolling();
+    QVERIFY(!launcher.View().Polling());
+    QCOMPARE(warnings, QStringList{"COM1 正由自动查找使用"});
+    QVERIFY(c.driver.isOpen(1));
 }
 
 }  // namespace kvt
