@@ -1,5 +1,6 @@
 #include "consoleprogram.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "consolesettings.h"
@@ -17,15 +18,17 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.kvt7418console"));
     // Before the window is built: its fonts are looked up as it is.
     InstallFontSubstitutes();
-    ConsoleServices services = EventLoopServices(driver_, dialogs_);
+    // The main window's port, and the line it lends, are held in the registry under its name.
+    ConsoleServices services = EventLoopServices(
+        ports_.AddOwner(QCoreApplication::translate("kvt::ConsoleProgram", "主窗口")), dialogs_);
     services.ports = &driver_;
+    services.registry = &ports_;
     window_ = std::make_unique<frmMain>(services);
     live::LiveServices liveServices = live::DialogLiveServices();
-    liveServices.driver = &driver_;
     liveServices.warn = [this](QWidget* parent, const QString& title, const QString& text) {
         dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
     };
-    live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices);
+    live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices, &ports_);
     CommissionServices commissionServices = DialogCommissionServices();
     commissionServices.warn = liveServices.warn;
     commission_ = std::make_unique<CommissionLauncher>(*window_, commissionServices);

@@ -12,6 +12,7 @@
 #include "liveline.h"
 #include "messagesink.h"
 #include "portdriver.h"
+#include "portregistry.h"
 
 namespace kvt {
 
@@ -26,6 +27,7 @@ public:
 private:
     // Declared before the window, so that the ports close before the driver goes.
     PortDriver driver_;
+    PortRegistry ports_{driver_};
     DialogSink dialogs_;
     std::unique_ptr<frmMain> window_;
     // After the window: the other windows go first and give their line back.

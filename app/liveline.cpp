@@ -7,9 +7,16 @@
 
 namespace kvt {
 
-LiveViewLauncher::LiveViewLauncher(frmMain& window, const live::LiveServices& services)
+LiveViewLauncher::LiveViewLauncher(frmMain& window, const live::LiveServices& services,
+                                   PortRegistry* registry)
     : window_(window), line_(window), services_(services) {
     services_.line = &line_;
+    if (registry) {
+        // As "COM1 正由实时监视使用" names it.
+        services_.driver = &registry->AddOwner(
+            QCoreApplication::translate("kvt::LiveViewLauncher", "实时监视", "holder of a port"));
+        services_.registry = registry;
+    }
     QPushButton* button =
         window_.AddTool(QStringLiteral("cmdLiveView"),
                         QCoreApplication::translate("kvt::LiveViewLauncher", "实时监视"),

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -350,7 +351,12 @@ void frmMain::cmdOpenPort_Click() {
     if (connecting_) {
         ShowMonitor(tr("正在连接 %1 ...").arg(server));
     }
-    if (result == 1 || result == 3) {
+    const QString held = result == 1 && oComm->LastOpenError() == SIO_HELD && services_.registry
+                             ? services_.registry->HeldMessage(port)
+                             : QString();
+    if (!held.isEmpty()) {
+        ShowMonitor(held);
+    } else if (result == 1 || result == 3) {
         ShowMonitor(OpenFailureLine(portText, result, oComm->LastOpenError(), baud));
     }
     auto settings = services_.openSettings();
@@ -367,15 +373,17 @@ void frmMain::ServerConnected(const QString& portText, const QString& server, in
         EndExchange();
         return;
     }
+    ShowMonitor(OpenFailureLine(portText, 1, result, baud));
+    ReportUnsent();
     ClearExchanges();
     oComm->CloseComm();
     SetButtonState();
-    ShowMonitor(OpenFailureLine(portText, 1, result, baud));
 }
 
 void frmMain::cmdClosePort_Click() {
     // Also ends a connection still being made: a server that accepts late opens nothing.
     connecting_ = false;
+    ReportUnsent();
     ClearExchanges();
     oComm->CloseComm();
     SetButtonState();
@@ -458,7 +466,7 @@ void frmMain::Request_Click(const RequestButton& entry) {
             return;
         }
         PrepareForReply(made.request->code);
-        waiting_.push_back({made.request->code, made.request->text});
+        waiting_.push_back({made.request->code, made.request->text, entry.button});
         return;
     }
     PrepareForReply(made.request->code);
@@ -508,10 +516,33 @@ void frmMain::EndExchange() {
     }
 }
 
+void frmMain::ReportUnsent() {
+    if (waiting_.empty()) {
+        return;
+    }
+    QStringList names;
+    for (const Waiting& press : waiting_) {
+        names << PressName(press.button);
+    }
+    ShowMonitor(tr("未发送 (串口已关闭): %1").arg(names.join(QStringLiteral(", "))));
+}
+
 void frmMain::ClearExchanges() {
     inFlight_.reset();
     waiting_.clear();
     replyWatch_->stop();
+}
+
+QString frmMain::PressName(const char* button) const {
+    const auto* pressed = findChild<QPushButton*>(QString::fromLatin1(button));
+    const QString caption = pressed->text();
+    // "读取" and "设置" say which only with their group's caption.
+    int alike = 0;
+    for (const RequestButton& entry : RequestButtons()) {
+        alike += findChild<QPushButton*>(QString::fromLatin1(entry.button))->text() == caption;
+    }
+    const auto* group = qobject_cast<const QGroupBox*>(pressed->parentWidget());
+    return alike > 1 && group ? group->title() + QLatin1Char(' ') + caption : caption;
 }
 
 Bytes frmMain::TakeBytes() {
@@ -720,6 +751,9 @@ void frmMain::SetZoom(int percent) {
 }
 
 void frmMain::Command1_Click() {
+    btBeforeSearch_ = ui->bt->currentIndex();
+    stationBeforeSearch_ = ui->fhGPRSaddr->text();
+    moduleFound_ = false;
     ui->bt->setCurrentIndex(0);
     ui->fhGPRSaddr->setText(QStringLiteral(" "));
     ClearExchanges();
@@ -729,7 +763,20 @@ void frmMain::Command1_Click() {
     oAC = StartAutoSearch(*this, *oComm, *Timer1);
 }
 
+void frmMain::ModuleFound(int rate, int station) {
+    moduleFound_ = true;
+    // The group's "设置" then sends the rate the module runs at, not the search's first.
+    ui->bt->setCurrentIndex(ModuleBaudCode(rate));
+    ui->fhGPRSaddr->setText(station >= kStationMin && station <= kStationMax
+                                ? QString::number(station)
+                                : stationBeforeSearch_);
+}
+
 void frmMain::DetectionFinished() {
+    if (!moduleFound_) {
+        ui->bt->setCurrentIndex(btBeforeSearch_);
+        ui->fhGPRSaddr->setText(stationBeforeSearch_);
+    }
     searching_ = false;
     oAC.reset();
     Timer1->stop();

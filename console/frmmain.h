@@ -67,6 +67,7 @@ public:
     void SelectBaudRate(int rate) override;
     // The station box ("地址"), set by the search and by other windows (the station scan).
     void SetStation(const QString& station) override;
+    void ModuleFound(int rate, int station) override;
     void DetectionFinished() override;
 
     // Starts a search for the module on every port and rate (the "自动查找" button).
@@ -118,6 +119,7 @@ private:
     struct Waiting {
         std::int32_t code;
         std::string text;
+        const char* button;  // object name of the button pressed
     };
 
     // "刷新串口": reads the port map again and lists the ports that open, keeping the chosen port
@@ -128,6 +130,10 @@ private:
     void SendCommand(const std::string& text);
     void EndExchange();
     void ClearExchanges();
+    // How a monitor line names a press of a request button.
+    QString PressName(const char* button) const;
+    // One line naming the presses still waiting, which will not be sent.
+    void ReportUnsent();
     void DropUnrequested();
     // Every byte received since the last take; reports an overflow of the receive buffer once.
     Bytes TakeBytes();
@@ -156,6 +162,11 @@ private:
     AutoCommPtr oAC;
     QAction* searchAction_ = nullptr;
     bool searching_ = false;
+    // What the module's baud list and the station box ("站地址设置") showed before the search
+    // prepared them; they get it back unless the search finds the module.
+    int btBeforeSearch_ = -1;
+    QString stationBeforeSearch_;
+    bool moduleFound_ = false;
     // The request frame of the exchange in flight.
     std::optional<Bytes> inFlight_;
     std::deque<Waiting> waiting_;

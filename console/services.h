@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "messagesink.h"
 #include "portcatalog.h"
+#include "portregistry.h"
 #include "sio.h"
 
 namespace kvt {
@@ -24,6 +25,9 @@ struct ConsoleServices {
     // Descriptions of the ports for their tooltips, and the rescan; none: no tooltips, and a
     // rescan only lists the ports again.
     PortCatalog* ports = nullptr;
+    // The program's registry of held ports, when `driver` is one of its owners: "打开" on a port
+    // another window holds names that window.
+    const PortRegistry* registry = nullptr;
 };
 
 // The system clock, event-loop timers and the console's settings store, with the given driver

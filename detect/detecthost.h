@@ -19,6 +19,9 @@ public:
     virtual void SelectBaudRate(int rate) = 0;
     // Puts a station address into the station box ("地址"), so that the next press reaches it.
     virtual void SetStation(const QString& station) = 0;
+    // The search found a module: the rate it answered at and the station its answer came from
+    // (0 when that byte is no station). Comes before DetectionFinished.
+    virtual void ModuleFound(int rate, int station) = 0;
     // The search is over: the window releases its detector and enables the search again.
     virtual void DetectionFinished() = 0;
 };

@@ -55,7 +55,8 @@ void DetectReport::OnRecvData(const Bytes& outData, bool& isContinue) {
     if (!host_.SelectComPort(detector_.ComPort())) {
         host_.ShowMonitor(PortMissingLine(detector_.ComPort()));
     }
-    host_.SelectBaudRate(detector_.Baudrate());
+    rate_ = detector_.Baudrate();
+    host_.SelectBaudRate(rate_);
 }
 
 void DetectReport::OnRecvInvalid(const Bytes& outData) {
@@ -67,6 +68,9 @@ void DetectReport::OnAllOK() {
     if (station_ != 0) {
         host_.ShowMonitor(StationLine(station_));
         host_.SetStation(QString::number(station_));
+    }
+    if (rate_ != 0) {
+        host_.ModuleFound(rate_, station_);
     }
     host_.DetectionFinished();
 }

@@ -40,6 +40,7 @@ private:
     cAutoComm& detector_;
     DetectHost& host_;
     int station_ = 0;  // the station byte of the answer taken, 0 for none
+    int rate_ = 0;     // the rate of the answer taken, 0 for none
 };
 
 // A detector that is never started (the one the window holds from its load on).

@@ -383,6 +383,13 @@ void frmLive::StartPolling() {
         if (!choice) {
             return;
         }
+        // A port another window holds is refused with its name ("COM1 正由主窗口使用").
+        if (const QString held =
+                services_.registry ? services_.registry->HeldMessage(choice->port) : QString();
+            !held.isEmpty()) {
+            services_.warn(this, title, held);
+            return;
+        }
         auto own = std::make_unique<cComm>(*services_.driver, *services_.clock);
         // cComm's stop-bits index: 0 for one, 1 for two.
         if (own->OpenComm(choice->port, choice->baud, choice->stopBits == 2 ? 1 : 0,

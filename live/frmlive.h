@@ -24,6 +24,7 @@
 #include "clock.h"
 #include "cycle.h"
 #include "linesource.h"
+#include "portregistry.h"
 #include "sio.h"
 
 class QCheckBox;
@@ -54,6 +55,9 @@ struct LineChoice {
 
 struct LiveServices {
     SerialDriver* driver = nullptr;  // for a port this window opens itself
+    // The program's registry of held ports when `driver` is one of its owners: a port another
+    // window holds is refused with its name.
+    const PortRegistry* registry = nullptr;
     TickClock* clock = nullptr;
     TimerFactory* timers = nullptr;
     LineSource* line = nullptr;

@@ -25,6 +25,13 @@ double MsPerBit(int baud) {
     return baud > 0 ? 1000.0 / baud : 0.0;
 }
 
+// An open that failed because someone holds the port: another owner of this program (through
+// the port registry), or one that opened it through the same driver. A close after it would
+// close their port.
+bool HeldElsewhere(int openResult) {
+    return openResult == SIO_HELD || openResult == SIO_BUSY;
+}
+
 }  // namespace
 
 int SendTimeoutMs(int baud) {
@@ -60,10 +67,14 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
     outComPortList.assign(kPortListSize, 0);
     std::int32_t count = 0;
     for (int n = 1; n <= kPortListSize; ++n) {
-        if (driver_.sio_open(n) == SIO_OK) {
+        const int opened = driver_.sio_open(n);
+        // A port the program holds is there; it is listed and left alone.
+        if (opened == SIO_OK || opened == SIO_HELD) {
             outComPortList[count++] = n;
         }
-        driver_.sio_close(n);
+        if (!HeldElsewhere(opened)) {
+            driver_.sio_close(n);
+        }
     }
     return count;
 }
@@ -97,7 +108,10 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     const int opened = driver_.sio_open(portNo_);
     if (opened != SIO_OK) {
         lastOpenError_ = opened;
-        driver_.sio_close(portNo_);
+        // The driver may hold a port half opened; not so a port someone else holds.
+        if (!HeldElsewhere(opened)) {
+            driver_.sio_close(portNo_);
+        }
         return 1;
     }
     if (!SetPortParams()) {

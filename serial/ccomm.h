@@ -39,11 +39,13 @@ public:
     // The timer is not owned; adopting another one releases the previous one.
     void InitObject(Timer* oFrmTimer);
     // Opens and closes every port number 1 to 100; outComPortList becomes 100 entries holding
-    // the numbers that opened, in ascending order, then zeros. Returns their count.
+    // the numbers that opened, and those the program holds (SIO_HELD, not touched), in ascending
+    // order, then zeros. Returns their count. A port that is busy or held is not closed.
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
     // StopBit 0 one / 1 two stop bits, Parity 0 none / 1 odd / 2 even; other values keep the
     // previous choice. Returns 0 opened, 1 did not open or refused its settings (see
-    // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table.
+    // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table. A port
+    // that did not open is closed again, unless it is busy or held (then it is someone else's).
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                           std::int32_t Parity);
     // Driver close of PortNo, also when nothing is open. Leaves the poll timer running and the

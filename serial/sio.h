@@ -25,6 +25,7 @@ enum SioResult : int {
     SIO_UNREACHABLE = -10,  // a serial device server's host is unknown, unreachable or silent
     SIO_BADADDRESS = -11,   // the port's server address is malformed
     SIO_CONNECTING = -12,   // a serial device server's port is still connecting (sio_background)
+    SIO_HELD = -13,         // held by a window or job of this program (portregistry.h)
 };
 
 // Line mode bits of sio_ioctl and handshake bits of sio_flowctrl.

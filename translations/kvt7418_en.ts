@@ -307,6 +307,13 @@
     </message>
 </context>
 <context>
+    <name>kvt::ConsoleProgram</name>
+    <message>
+        <source>主窗口</source>
+        <translation>the main window</translation>
+    </message>
+</context>
+<context>
     <name>kvt::DetectReport</name>
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>
@@ -413,6 +420,11 @@
     <message>
         <source>实时监视</source>
         <translation>Live view</translation>
+    </message>
+    <message>
+        <source>实时监视</source>
+        <comment>holder of a port</comment>
+        <translation>the live view</translation>
     </message>
 </context>
 <context>
@@ -558,6 +570,13 @@ Invalid port address: %2</translation>
     <message>
         <source>读数波动 %1 (%2~%3), 超过 %4</source>
         <translation>readings spread %1 (%2~%3), more than %4</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::PortRegistry</name>
+    <message>
+        <source>COM%1 正由%2使用</source>
+        <translation>COM%1 is in use by %2</translation>
     </message>
 </context>
 <context>
@@ -750,6 +769,10 @@ Invalid port address: %2</translation>
     <message>
         <source>已连接 %1</source>
         <translation>Connected to %1</translation>
+    </message>
+    <message>
+        <source>未发送 (串口已关闭): %1</source>
+        <translation>Not sent (port closed): %1</translation>
     </message>
 </context>
 <context>

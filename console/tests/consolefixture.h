@@ -15,6 +15,7 @@
 
 #include "fakedriver.h"
 #include "frmmain.h"
+#include "portregistry.h"
 #include "virtualtime.h"
 
 namespace kvt {
@@ -45,6 +46,13 @@ public:
     std::unique_ptr<QSettings> settings() {
         return std::make_unique<QSettings>(dir_.filePath(QStringLiteral("console.conf")),
                                            QSettings::IniFormat);
+    }
+
+    // Before create: the window opens its ports as the owner "主窗口" of `registry`, beside
+    // the owners a test adds.
+    void holdPortsInRegistry() {
+        services_.driver = &registry.AddOwner(QStringLiteral("主窗口"));
+        services_.registry = &registry;
     }
 
     // Creates the window; showing it loads it.
@@ -104,6 +112,7 @@ public:
     }
 
     FakeDriver driver;
+    PortRegistry registry{driver};
     VirtualTime time;
     RecordingSink sink;
     std::unique_ptr<frmMain> window;

@@ -2,6 +2,7 @@
 
 #include "consolefixture.h"
 #include "consolesettings.h"
+#include "global.h"
 #include "registers.h"
 #include "requests.h"
 
@@ -50,6 +51,10 @@ private slots:
     void offsetWriteSaysItIsABroadcast();
     void baudListsAreTheModuleTable();
     void lendingTheLine();
+    void aPortAnotherWindowHoldsIsLeftToIt();
+    void closingThePortNamesThePressesNotSent();
+    void searchLeavesTheModuleGroupsAsFoundOrAsBefore_data();
+    void searchLeavesTheModuleGroupsAsFoundOrAsBefore();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -800,6 +805,100 @@ void FrmMainTest::lendingTheLine() {
     QVERIFY(!c.get<QPushButton>("cmdClosePort")->isEnabled());
     QVERIFY(c.get<QPushButton>("Command1")->isEnabled());
     QVERIFY(c.get<QPushButton>("Command41")->isEnabled());
+}
+
+void FrmMainTest::aPortAnotherWindowHoldsIsLeftToIt() {
+    ConsoleFixture c;
+    c.holdPortsInRegistry();
+    SerialDriver& live = c.registry.AddOwner(QStringLiteral("实时监视"));
+    c.driver.addPort(1);
+    c.driver.addPort(2);
+    QCOMPARE(live.sio_open(1), SIO_OK);
+    c.driver.clearCalls();
+
+    c.start();
+    QCOMPARE(c.list("ComboPort")->itemText(0), QStringLiteral("COM1"));
+    QCOMPARE(c.list("ComboPort")->count(), 2);
+    c.list("Combt")->setCurrentIndex(5);
+    c.click("cmdOpenPort");
+    c.click("cmdOpenPort");
+    QCOMPARE(c.logged(), QStringList({"COM1 正由实时监视使用", "COM1 正由实时监视使用"}));
+    QVERIFY(!c.window->PortOpen());
+    QVERIFY(c.get<QPushButton>("cmdOpenPort")->isEnabled());
+    c.window->findChild<QAction*>("actRescanPorts")->trigger();
+    QCOMPARE(c.list("ComboPort")->count(), 2);
+    c.window->findChild<QAction*>("actAutoDetect")->trigger();
+    c.time.advance(60000);
+    QCOMPARE(c.logged().last(), QStringLiteral("检测完成!"));
+    c.click("cmdClosePort");
+    // Load, "打开", the list again, the search: nothing of the window reached COM1.
+    const QRegularExpression port1(QStringLiteral("\\(1[,)]"));
+    QCOMPARE(c.driver.calls().filter(port1), QStringList());
+    QVERIFY(c.driver.isOpen(1));
+
+    // Given back, it is the window's to open.
+    QCOMPARE(live.sio_close(1), SIO_OK);
+    c.click("cmdOpenPort");
+    QVERIFY(c.window->PortOpen());
+}
+
+void FrmMainTest::closingThePortNamesThePressesNotSent() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.click("Command41");  // CH1读取: in flight, never answered
+    c.click("Command43");  // CH2读取
+    c.click("Command29");  // ID's 读取
+    c.list("bt")->setCurrentIndex(5);
+    c.click("Command6");   // 波特率's 设置
+    c.click("Command45");  // 读取全部
+    c.click("cmdClosePort");
+    QCOMPARE(c.logged().mid(2),
+             QStringList({"未发送 (串口已关闭): CH2读取, ID 读取, 波特率 设置, 读取全部"}));
+    c.time.advance(5000);
+    QCOMPARE(c.driver.writes(1).size(), std::size_t(1));
+
+    // Nothing waiting, nothing to say.
+    c.click("cmdOpenPort");
+    c.click("Command41");
+    c.click("cmdClosePort");
+    QCOMPARE(c.logged().size(), 5);
+}
+
+void FrmMainTest::searchLeavesTheModuleGroupsAsFoundOrAsBefore_data() {
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("found at 19200, station 7") << true << "19200"
+                                               << "7";
+    QTest::newRow("none found") << false << "2400"
+                                << "12";
+}
+
+void FrmMainTest::searchLeavesTheModuleGroupsAsFoundOrAsBefore() {
+    QFETCH(bool, module);
+    QFETCH(QString, rate);
+    QFETCH(QString, station);
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    const Bytes probe = Hex("00 03 00 00 00 05 84 18");
+    const Bytes answer = BuildFrame("07 03 0A 00 07 00 06 00 00 00 00 00 00").value();
+    c.driver.setWriteHandler([&](int port, const Bytes& frame) {
+        if (module && frame == probe && c.driver.baudCode(port) == GetBaudCode(19200)) {
+            c.driver.deliver(port, answer);
+        }
+    });
+    c.start();
+    c.list("bt")->setCurrentIndex(3);  // 2400
+    c.box("fhGPRSaddr")->setText("12");
+    c.window->findChild<QAction*>("actAutoDetect")->trigger();
+    c.time.advance(60000);
+    QVERIFY(!c.window->Detecting());
+    QCOMPARE(c.list("bt")->currentText(), rate);
+    QCOMPARE(c.box("fhGPRSaddr")->text(), station);
+    if (module) {
+        QCOMPARE(c.list("Combt")->currentText(), rate);
+        QCOMPARE(c.box("Slaveaddr")->text(), station);
+    }
 }
 
 }  // namespace kvt

@@ -57,6 +57,7 @@ private slots:
     void rescanFollowsPortsComingAndGoing();
     void refusedAndDroppedConnections();
     void connectingInTheBackground();
+    void aFreshUserStartsAtTheShippedRate();
 };
 
 void PortsTest::rescanFollowsPortsComingAndGoing() {
@@ -223,6 +224,28 @@ void PortsTest::connectingInTheBackground() {
     QVERIFY(c.sink.boxes.isEmpty());
     c.click("cmdClosePort");
     OpenConsoleSettings()->remove("Ports/ConnectTimeoutMs");
+}
+
+// The package's default settings, where Qt's system-wide file of the console's store is.
+void PortsTest::aFreshUserStartsAtTheShippedRate() {
+    PortMapping mapping;  // a user without settings of the window's own
+    QTemporaryDir system;
+    QVERIFY(system.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+    const QString shipped = system.filePath(ConsoleSettingsName() + QStringLiteral(".conf"));
+    QVERIFY(QFile::copy(QStringLiteral(KVT_SHIPPED_SETTINGS), shipped));
+    const auto rate = [] {
+        Console c;
+        return c.window->findChild<QComboBox*>("Combt")->currentText();
+    };
+    QCOMPARE(rate(), QStringLiteral("9600"));
+    // The user's own choice wins.
+    OpenConsoleSettings()->setValue(QStringLiteral("Config/Baudrate"), QStringLiteral("6"));
+    QCOMPARE(rate(), QStringLiteral("19200"));
+    // Without the file, the list's first entry.
+    OpenConsoleSettings()->remove(QStringLiteral("Config/Baudrate"));
+    QVERIFY(QFile::remove(shipped));
+    QCOMPARE(rate(), QStringLiteral("300"));
 }
 
 }  // namespace kvt

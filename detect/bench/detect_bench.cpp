@@ -29,6 +29,7 @@ public:
     bool SelectComPort(int) override { return true; }
     void SelectBaudRate(int) override {}
     void SetStation(const QString&) override {}
+    void ModuleFound(int, int) override {}
     void DetectionFinished() override {
         elapsedMs = clock.nsecsElapsed() / 1e6;
         detector.reset();

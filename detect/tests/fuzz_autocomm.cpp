@@ -38,6 +38,7 @@ public:
     bool SelectComPort(int) override { return listsEveryPort; }
     void SelectBaudRate(int) override {}
     void SetStation(const QString&) override {}
+    void ModuleFound(int, int) override {}
     void DetectionFinished() override { detector.reset(); }
 
     bool listsEveryPort = true;

@@ -53,6 +53,7 @@ public:
         }
     }
     void SetStation(const QString& text) override { station = text; }
+    void ModuleFound(int rate, int station) override { found << rate << station; }
     void DetectionFinished() override {
         ++finished;
         if (onFinished) {
@@ -64,6 +65,7 @@ public:
     int portIndex = -1;
     int baudIndex = -1;
     QString station;
+    QList<int> found;  // rate and station of ModuleFound
     int finished = 0;
     std::function<void()> onFinished;
 
@@ -306,6 +308,7 @@ void AutoCommTest::stationOfTheAnswerGoesIntoTheStationBox() {
              QStringList() << "检测完成!"
                            << "找到的模块站地址: 5 (已填入地址)");
     QCOMPARE(bench.host.station, QString("5"));
+    QCOMPARE(bench.host.found, QList<int>({300, 5}));
     // Station byte 0 (kAnswer) names no station: nothing more, the box keeps its text.
     Bench zero({"COM1"});
     zero.driver.addPort(1);
@@ -314,6 +317,14 @@ void AutoCommTest::stationOfTheAnswerGoesIntoTheStationBox() {
     zero.Run();
     QCOMPARE(zero.host.lines.last(), QString("检测完成!"));
     QCOMPARE(zero.host.station, QString());
+    QCOMPARE(zero.host.found, QList<int>({300, 0}));
+    // No module: nothing found.
+    Bench none({"COM1"});
+    none.driver.addPort(1);
+    none.Start();
+    none.Run();
+    QCOMPARE(none.host.finished, 1);
+    QVERIFY(none.host.found.isEmpty());
 }
 
 void AutoCommTest::continueFlagGoesOnWithNextRate() {
