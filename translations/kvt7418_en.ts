@@ -1160,14 +1160,6 @@ Invalid port address: %2</translation>
         <translation>memory parity error</translation>
     </message>
     <message>
-        <source>网关路径不可用</source>
-        <translation>gateway path unavailable</translation>
-    </message>
-    <message>
-        <source>网关目标设备响应失败</source>
-        <translation>gateway target device failed to respond</translation>
-    </message>
-    <message>
         <source>未知异常</source>
         <translation>unknown exception</translation>
     </message>
@@ -1228,12 +1220,20 @@ Invalid port address: %2</translation>
         <translation>The station address must be a whole number (module addresses 1 to 254, 0 is broadcast)</translation>
     </message>
     <message>
-        <source>%1必须是 -12.8~12.7 之间的数字</source>
-        <translation>The %1 must be a number from -12.8 to 12.7</translation>
-    </message>
-    <message>
         <source>请先选择通道</source>
         <translation>Select the channel first</translation>
+    </message>
+    <message>
+        <source>网关路径不可用: 该站没有模块</source>
+        <translation>gateway path unavailable: no module at that station</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败: 该站没有模块</source>
+        <translation>gateway target device failed to respond: no module at that station</translation>
+    </message>
+    <message>
+        <source>%1必须是 %2 之间的数字</source>
+        <translation>The %1 must be a number within %2</translation>
     </message>
 </context>
 </TS>
