@@ -105,6 +105,12 @@ QString PortDriver::Describe(int port) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+bool PortDriver::Gateway(int port) const {
+    const auto target = targets_.find(port);
+    return target != targets_.end() && target->second.status == PortTextStatus::Ok &&
+           target->second.kind == PortKind::ModbusTcp;
+}
+
 SerialDriver& PortDriver::For(int port) {
     if (serialOpen_.count(port) != 0) {
         return serial_;
