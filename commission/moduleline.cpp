@@ -6,10 +6,11 @@
 namespace kvt {
 
 ModuleLine::ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock,
-                       TimerFactory& timers)
+                       TimerFactory& timers, bool gateway)
     : driver_(driver),
       port_(port),
       baud_(baud),
+      gateway_(gateway),
       clock_(clock),
       timers_(timers),
       engine_(std::make_unique<LineEngine>(driver, port, baud, clock, timers)) {}

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The open line a commissioning job talks over: an exchange engine on a driver port that is
-// open already, and the one change a restore needs, to follow the module to its new serial
-// settings. Never opens or closes the port itself.
+// open already, whether modules answer through a Modbus TCP gateway, and the one change a
+// restore needs, to follow the module to its new serial settings. Never opens or closes the port
+// itself.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,8 @@ namespace kvt {
 
 class ModuleLine {
 public:
-    ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers);
+    ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers,
+               bool gateway = false);
     ~ModuleLine();
     ModuleLine(const ModuleLine&) = delete;
     ModuleLine& operator=(const ModuleLine&) = delete;
@@ -22,6 +24,9 @@ public:
     // The engine in use; a new one after Reconfigure.
     LineEngine& engine() { return *engine_; }
     int baud() const { return baud_; }
+    // Modules answer through a Modbus TCP gateway: it answers for a station without a module
+    // itself (exception 0x0B) after its own time-out, and passes no answer to station 0 back.
+    bool gateway() const { return gateway_; }
 
     // Sets the port to a module's baud rate, stop-bits code (1.5 runs as 2, which a PC port
     // takes instead) and parity code, with a new engine; false when the driver refuses (the
@@ -35,6 +40,7 @@ private:
     SerialDriver& driver_;
     int port_;
     int baud_;
+    bool gateway_;
     TickClock& clock_;
     TimerFactory& timers_;
     std::unique_ptr<LineEngine> engine_;
