@@ -31,6 +31,7 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices, &ports_);
     CommissionServices commissionServices = DialogCommissionServices();
     commissionServices.warn = liveServices.warn;
+    commissionServices.gateway = [this](int port) { return driver_.Gateway(port); };
     commission_ = std::make_unique<CommissionLauncher>(*window_, commissionServices);
     window_->SetZoom(
         StartZoom(*OpenConsoleSettings(), QGuiApplication::primaryScreen(), frmMain::kFixedSize));

@@ -8,7 +8,8 @@ std::optional<LineSource::Lease> MainWindowLine::Borrow(const QString& why) {
     if (!lease) {
         return std::nullopt;
     }
-    return Lease{lease->driver, lease->port, lease->baud, lease->station};
+    return Lease{lease->driver,  lease->port,     lease->baud,
+                 lease->station, lease->stopCode, lease->parityCode};
 }
 
 }  // namespace kvt

@@ -73,6 +73,11 @@ Assignment ParseAssignment(const std::string& text, std::string& error) {
         return {};
     }
     const SettingValue v = ParseSettingValue(*s, text.substr(eq + 1));
+    if (v.status == ValueStatus::TooFine) {
+        error = "bad value for " + name + ": '" + text.substr(eq + 1) +
+                "' (one decimal at most: the module keeps tenths)";
+        return {};
+    }
     if (!v.ok()) {
         error = "bad value for " + name + ": '" + text.substr(eq + 1) + "' (takes " +
                 RangeText(*s) + ")";
@@ -232,6 +237,9 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
 }
 
 std::string HelpText() {
+    const auto stations = [](int last) {
+        return std::to_string(kStationMin) + ".." + std::to_string(last);
+    };
     std::string names;
     for (const Setting& s : ModuleSettings()) {
         if (s.channel <= 0) {
@@ -244,8 +252,9 @@ std::string HelpText() {
            "Talks to a KVT7418 temperature module (Modbus RTU) for test benches and scripts.\n"
            "\n"
            "Commands:\n"
-           "  scan [--from N] [--to N]   look for modules at stations 1..247 (any range in "
-           "1..254)\n"
+           "  scan [--from N] [--to N]   look for modules at stations " +
+           stations(kScanLastStation) + " (any range in " + stations(kStationMax) +
+           ")\n"
            "  read [all|cj|id|NAME]      the nine channels (default), the cold junction, the\n"
            "                             hardware ID, or one setting\n"
            "  watch --interval S [--csv FILE [--force]] [--count N]\n"
@@ -270,9 +279,12 @@ std::string HelpText() {
            "  --parity none|odd|even\n"
            "                    the line's parity (default none)\n"
            "  --stop 1|1.5|2    the line's stop bits (default 1; a PC port runs 1.5 as 2)\n"
-           "  --station N       the module's station 1..254 (default 1)\n"
+           "  --station N       the module's station " +
+           stations(kStationMax) +
+           " (default 1)\n"
            "  --timeout MS      how long to wait for an answer beyond its line time (default\n"
-           "                    100; scan 60, enough for a USB adapter and a slow module)\n"
+           "                    100; scan 60, enough for a USB adapter and a slow module, and\n"
+           "                    1500 through a Modbus TCP gateway, beyond the gateway's own)\n"
            "  --json            print one JSON object instead of a table\n"
            "  --yes             answer yes to the questions (offsets reach every module on the\n"
            "                    line; the module restarts)\n"

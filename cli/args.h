@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modulesettings.h"
+#include "registers.h"
 
 namespace kvt::cli {
 
@@ -46,13 +47,13 @@ struct Args {
     std::string command;             // scan read watch save compare restore set restart
     std::vector<std::string> words;  // the command's arguments
     // Command options.
-    double intervalS = 0;  // watch
-    std::string csv;       // watch
-    bool force = false;    // watch: --csv may overwrite a file that is not a recording
-    int count = 0;         // watch: stop after this many samples; 0 runs until stopped
-    bool serial = false;   // restore
-    int from = 1;          // scan
-    int to = 247;          // scan
+    double intervalS = 0;       // watch
+    std::string csv;            // watch
+    bool force = false;         // watch: --csv may overwrite a file that is not a recording
+    int count = 0;              // watch: stop after this many samples; 0 runs until stopped
+    bool serial = false;        // restore
+    int from = 1;               // scan
+    int to = kScanLastStation;  // scan
     std::vector<Assignment> assignments;  // set
 };
 

@@ -23,6 +23,7 @@
 #include "profile.h"
 #include "recording.h"
 #include "registers.h"
+#include "settings.h"
 #include "stopsignals.h"
 
 namespace kvt::cli {
@@ -76,7 +77,7 @@ QString StatusText(JobStatus s) {
         case JobStatus::NotConfirmed:
             return "not confirmed (answer y, or give --yes)";
         case JobStatus::OutOfRange:
-            return "a value outside the module's range";
+            return "a value that no module takes, not sent";
         case JobStatus::NotFound:
             return "the module did not answer at its new settings after the restart";
     }
@@ -128,6 +129,10 @@ struct WatchTally {
                                    : exitcode::Ok;
     }
 };
+
+QString Hex(const Bytes& bytes) {
+    return QString::fromStdString(GetHEXString(bytes));
+}
 
 QJsonArray NameArray(const std::vector<const Setting*>& settings) {
     QJsonArray a;
@@ -189,13 +194,19 @@ public:
 
     // The file of save, compare and restore is checked before the port opens.
     static bool ReadProfileFile(const Args& a, Profile& profile, std::FILE* err) {
-        QFile file(QString::fromStdString(a.words[0]));
-        if (!file.open(QIODevice::ReadOnly)) {
+        const ProfileFile file = kvt::ReadProfileFile(QString::fromStdString(a.words[0]));
+        if (file.problem != FileProblem::None) {
+            const QString why = file.problem == FileProblem::NotAFile
+                                    ? QStringLiteral("not a regular file")
+                                : file.problem == FileProblem::TooLarge
+                                    ? QStringLiteral("larger than %1 kB, not a profile")
+                                          .arg(kMaxProfileFileBytes / 1024)
+                                    : file.detail;
             std::fprintf(err, "kvt7418-cli: cannot read %s: %s\n", a.words[0].c_str(),
-                         file.errorString().toLocal8Bit().constData());
+                         why.toLocal8Bit().constData());
             return false;
         }
-        const ProfileRead r = ReadProfile(file.readAll());
+        const ProfileRead& r = file.read;
         if (!r.profile) {
             std::fprintf(err, "kvt7418-cli: %s: %s%s%s\n", a.words[0].c_str(),
                          ProfileErrorText(r.error), r.detail.empty() ? "" : ": ", r.detail.c_str());
@@ -267,8 +278,9 @@ private:
             std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
             return exitcode::Port;
         }
-        line_ = std::make_unique<ModuleLine>(*driver_, port_, a_.baud, SystemClock(),
-                                             EventLoopTimers(), a_.stopCode, a_.parityCode);
+        line_ =
+            std::make_unique<ModuleLine>(*driver_, port_, a_.baud, SystemClock(), EventLoopTimers(),
+                                         a_.stopCode, a_.parityCode, driver_->Gateway(port_));
         if (a_.timeoutMs >= 0) {
             line_->engine().SetMarginMs(a_.timeoutMs);
         }
@@ -276,6 +288,12 @@ private:
     }
 
     std::uint8_t Station() const { return static_cast<std::uint8_t>(a_.station); }
+
+    // The console's own: what it writes to restart a module, a restore and this command do.
+    static std::uint16_t RestartValue() {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kConsoleProgram);
+        return kvt::RestartValue(settings);
+    }
 
     void RunJob(Job& job) {
         QEventLoop loop;
@@ -325,8 +343,8 @@ private:
     }
 
     int Scan() {
-        const int margin = a_.timeoutMs >= 0 ? a_.timeoutMs : ScanJob::kDefaultMarginMs;
-        ScanJob scan(*line_, a_.from, a_.to, margin);
+        ScanJob scan(*line_, a_.from, a_.to,
+                     a_.timeoutMs >= 0 ? std::optional<int>(a_.timeoutMs) : std::nullopt);
         if (!a_.json) {
             Print("station  id\n");
             QObject::connect(&scan, &ScanJob::found, [this](int station, int id) {
@@ -535,6 +553,7 @@ private:
         }
         RestoreJob::Options options;
         options.serial = serial;
+        options.restartValue = RestartValue();
         RestoreJob::Questions questions{
             [this] {
                 return Ask(
@@ -545,35 +564,72 @@ private:
         RestoreJob job(*line_, Station(), profile, options, questions);
         RunJob(job);
         const RestoreJob::Result& r = job.result();
+        const auto name = [](const Setting* s) {
+            return s ? QJsonValue(QString::fromStdString(s->name)) : QJsonValue();
+        };
+        const QString exception = Hex({r.last.exceptionCode});
         if (a_.json) {
-            PrintJson(
-                {{"result", StatusKey(r.status)},
-                 {"written", NameArray(r.written)},
-                 {"uncertain", r.uncertain ? QJsonValue(QString::fromStdString(r.uncertain->name))
-                                           : QJsonValue()},
-                 {"unwritten", NameArray(r.unwritten)},
-                 {"restarted", r.restarted},
-                 {"station", r.station},
-                 {"baud", line_->baud()},
-                 {"stop", CodeText("stop", line_->stopCode())},
-                 {"parity", CodeText("parity", line_->parityCode())}});
+            QJsonArray unknown;
+            for (const RestoreJob::Unknown& u : r.unknown) {
+                unknown.append(QString::fromStdString(u.setting->name));
+            }
+            QJsonArray echoes;
+            for (const RestoreJob::Echo& e : r.broadcastEchoes) {
+                echoes.append(QJsonObject{{"setting", QString::fromStdString(e.setting->name)},
+                                          {"reply", Hex(e.reply)}});
+            }
+            PrintJson({{"result", StatusKey(r.status)},
+                       {"written", NameArray(r.written)},
+                       {"uncertain", name(r.uncertain)},
+                       {"refused", name(r.refused)},
+                       {"unwritten", NameArray(r.unwritten)},
+                       {"unknown", unknown},
+                       {"restarted", r.restarted},
+                       {"restartRefused", r.restartRefused},
+                       {"station", r.station},
+                       {"baud", line_->baud()},
+                       {"stop", CodeText("stop", line_->stopCode())},
+                       {"parity", CodeText("parity", line_->parityCode())},
+                       {"echoes", echoes}});
         } else {
+            // What came back to the writes to station 0, for the record: the read-back decided.
+            for (const RestoreJob::Echo& e : r.broadcastEchoes) {
+                std::fprintf(err_, "kvt7418-cli: %s: answer at station 0: %s\n",
+                             e.setting->name.c_str(), Hex(e.reply).toLatin1().constData());
+            }
             Print(QStringLiteral("written: %1\n").arg(NameList(r.written)));
-            if (r.status != JobStatus::Ok) {
+            if (!r.done()) {
                 Print(QStringLiteral("in doubt: %1\nnot written: %2\n")
                           .arg(r.uncertain ? QString::fromStdString(r.uncertain->name)
                                            : QStringLiteral("-"))
                           .arg(NameList(r.unwritten)));
             }
-            if (r.restarted && r.status == JobStatus::Ok) {
+            if (r.refused) {
+                Print(QStringLiteral("refused: %1 (exception %2)\n")
+                          .arg(QString::fromStdString(r.refused->name), exception));
+            }
+            if (r.restartRefused) {
+                Print(QStringLiteral("restart refused (exception %1); the serial settings apply "
+                                     "at the module's next restart\n")
+                          .arg(exception));
+            }
+            for (const RestoreJob::Unknown& u : r.unknown) {
+                Print(QStringLiteral("not sent: %1 is %2, not a value of this setting\n")
+                          .arg(QString::fromStdString(u.setting->name),
+                               QString::fromStdString(SettingValueText(*u.setting, u.raw))));
+            }
+            if (r.restarted && r.done()) {
                 Print("restarted; reach it next time with " + LineOptions(r.station) + "\n");
             }
         }
         if (r.status != JobStatus::Ok) {
-            const QString where = r.outOfRange  ? QString::fromStdString(r.outOfRange->name)
-                                  : r.uncertain ? QString::fromStdString(r.uncertain->name)
-                                                : QString::fromStdString(a_.command);
-            return Failed(where, r.status);
+            const Setting* at = r.refused ? r.refused : r.uncertain;
+            if (!at && r.status == JobStatus::OutOfRange) {
+                at = r.unknown.front().setting;
+            }
+            return Failed(
+                at ? QString::fromStdString(at->name) : QString::fromStdString(a_.command),
+                r.status);
         }
         return exitcode::Ok;
     }
@@ -592,7 +648,7 @@ private:
         }
         ExchangeResult result;
         QEventLoop loop;
-        line_->engine().WriteRegister(Station(), reg::Restart, kRestartConfirmValue,
+        line_->engine().WriteRegister(Station(), reg::Restart, RestartValue(),
                                       [&](const ExchangeResult& r) {
                                           result = r;
                                           loop.quit();

@@ -30,10 +30,11 @@ bool AppendReportRow(const QString& path, const CloneRow& row) {
 }
 
 CloneJob::CloneJob(ModuleLine& line, std::uint8_t station, const Profile& profile, int& nextStation,
-                   RestoreJob::Questions questions, QObject* parent)
+                   RestoreJob::Questions questions, std::uint16_t restartValue, QObject* parent)
     : Job(line, parent), profile_(profile), nextStation_(nextStation) {
     RestoreJob::Options options;
     options.serial = true;
+    options.restartValue = restartValue;
     options.station = static_cast<std::uint16_t>(nextStation);
     profile_.set(*FindSetting("station"), *options.station);
     restore_ = std::make_unique<RestoreJob>(line, station, profile_, options, std::move(questions));
@@ -55,13 +56,19 @@ void CloneJob::Restored() {
     }
     const RestoreJob::Result& r = restore_->result();
     row_.station = r.station;
-    if (r.status != JobStatus::Ok) {
+    // A setting the module does not take shows as a difference when the module is read back.
+    if (!r.done()) {
         row_.time = QDateTime::currentDateTimeUtc();
         row_.result = r.status;
-        if (r.uncertain) {
-            row_.differences.push_back(r.uncertain);
+        for (const Setting* s : {r.uncertain, r.refused}) {
+            if (s) {
+                row_.differences.push_back(s);
+            }
         }
         row_.differences.insert(row_.differences.end(), r.unwritten.begin(), r.unwritten.end());
+        for (const RestoreJob::Unknown& u : r.unknown) {
+            row_.differences.push_back(u.setting);
+        }
         Finish();
         return;
     }

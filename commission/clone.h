@@ -30,13 +30,14 @@ QByteArray ReportLine(const CloneRow& row);
 bool AppendReportRow(const QString& path, const CloneRow& row);
 
 // Restores the profile with the serial settings and the counter's station to the module that
-// answers at `station` now, then reads it back and compares it with the profile. The counter
-// steps when the module matches.
+// answers at `station` now (its restart writing `restartValue`), then reads it back and
+// compares it with the profile. The counter steps when the module matches.
 class CloneJob : public Job {
     Q_OBJECT
 public:
     CloneJob(ModuleLine& line, std::uint8_t station, const Profile& profile, int& nextStation,
-             RestoreJob::Questions questions, QObject* parent = nullptr);
+             RestoreJob::Questions questions, std::uint16_t restartValue = kRestartConfirmValue,
+             QObject* parent = nullptr);
     void Start() override;
 
     const CloneRow& row() const { return row_; }

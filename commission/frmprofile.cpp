@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +12,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "decode.h"
+#include "protocoltext.h"
 #include "registers.h"
+#include "settings.h"
 
 namespace kvt {
 
@@ -29,6 +31,15 @@ QString Names(const std::vector<const Setting*>& settings) {
 
 QString ValueText(const Setting& s, std::uint16_t raw) {
     return QString::fromStdString(SettingValueText(s, raw));
+}
+
+QString Hex(const Bytes& bytes) {
+    return QString::fromStdString(GetHEXString(bytes));
+}
+
+// "03: 非法数据值"
+QString ExceptionText(std::uint8_t code) {
+    return QStringLiteral("%1: %2").arg(Hex({code}), ProtocolText(ExceptionMeaning(code)));
 }
 
 }  // namespace
@@ -119,13 +130,31 @@ void frmProfile::Show(const QString& text) {
     txtResult_->setPlainText(text);
 }
 
+std::uint16_t frmProfile::RestartValue() const {
+    return services_.openSettings ? kvt::RestartValue(*services_.openSettings())
+                                  : kRestartConfirmValue;
+}
+
 std::optional<Profile> frmProfile::LoadProfile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        services_.warn(this, windowTitle(), tr("无法读取 %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
+    const ProfileFile file = ReadProfileFile(path);
+    switch (file.problem) {
+        case FileProblem::None:
+            break;
+        case FileProblem::NotAFile:
+            services_.warn(this, windowTitle(), tr("无法读取 %1: 不是普通文件").arg(path));
+            return std::nullopt;
+        case FileProblem::TooLarge:
+            services_.warn(this, windowTitle(),
+                           tr("无法读取 %1: 文件大于 %2 kB, 不是配置文件")
+                               .arg(path)
+                               .arg(kMaxProfileFileBytes / 1024));
+            return std::nullopt;
+        case FileProblem::CannotOpen:
+        case FileProblem::CannotWrite:
+            services_.warn(this, windowTitle(), tr("无法读取 %1: %2").arg(path, file.detail));
+            return std::nullopt;
     }
-    const ProfileRead r = ReadProfile(file.readAll());
+    const ProfileRead& r = file.read;
     if (r.profile) {
         return r.profile;
     }
@@ -187,16 +216,30 @@ RestoreJob::Questions frmProfile::Questions() {
 QString frmProfile::RestoreSummary(const RestoreJob::Result& r) const {
     QString text = JobStatusText(r.status) + QLatin1Char('\n');
     text += tr("已写入并确认: %1\n").arg(Names(r.written));
-    if (r.status != JobStatus::Ok) {
+    if (!r.done()) {
         text +=
             tr("已发送但未确认: %1\n")
                 .arg(r.uncertain ? QString::fromStdString(r.uncertain->name) : QStringLiteral("-"));
         text += tr("未写入: %1\n").arg(Names(r.unwritten));
     }
-    if (r.outOfRange) {
-        text += tr("超出范围: %1\n").arg(QString::fromStdString(r.outOfRange->name));
+    if (r.refused) {
+        text +=
+            tr("模块拒绝: %1 (异常码 %2)\n")
+                .arg(QString::fromStdString(r.refused->name), ExceptionText(r.last.exceptionCode));
     }
-    if (r.restarted && r.status == JobStatus::Ok) {
+    if (r.restartRefused) {
+        text += tr("模块拒绝重启 (异常码 %1): 新的串口设置在模块下次重启后生效\n")
+                    .arg(ExceptionText(r.last.exceptionCode));
+    }
+    for (const RestoreJob::Unknown& u : r.unknown) {
+        text += tr("未发送: %1 = %2, 不是该设置的值\n")
+                    .arg(QString::fromStdString(u.setting->name), ValueText(*u.setting, u.raw));
+    }
+    for (const RestoreJob::Echo& e : r.broadcastEchoes) {
+        text += tr("站地址 00 的应答 (以读回为准): %1 %2\n")
+                    .arg(QString::fromStdString(e.setting->name), Hex(e.reply));
+    }
+    if (r.restarted && r.done()) {
         text += tr("模块已重启, 在站地址 %1 应答。\n").arg(r.station);
     }
     return text;
@@ -224,12 +267,12 @@ void frmProfile::Save() {
             Profile p = r.profile;
             p.readAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
             p.consoleVersion = QStringLiteral(KVT_VERSION);
-            QFile file(path);
-            const QByteArray text = WriteProfile(p);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(text) != text.size()) {
-                services_.warn(this, windowTitle(),
-                               tr("无法写入 %1: %2").arg(path, file.errorString()));
+            QString detail;
+            const FileProblem problem = SaveProfileFile(path, WriteProfile(p), detail);
+            if (problem != FileProblem::None) {
+                const QString why = problem == FileProblem::NotAFile ? tr("不是普通文件") : detail;
+                Show(tr("未保存"));
+                services_.warn(this, windowTitle(), tr("无法写入 %1: %2").arg(path, why));
                 return;
             }
             Show(tr("已保存站 %1 (ID %2) 的 %3 个设置到 %4")
@@ -281,6 +324,7 @@ void frmProfile::Restore() {
     }
     RestoreJob::Options options;
     options.serial = chkSerial_->isChecked();
+    options.restartValue = RestartValue();
     RunJob(
         tr("配置文件窗口正在使用串口"),
         [this, file, options](ModuleLine& line, std::uint8_t station) {
@@ -289,7 +333,7 @@ void frmProfile::Restore() {
         [this](Job& job) {
             const auto& r = static_cast<RestoreJob&>(job).result();
             Show(RestoreSummary(r));
-            if (r.restarted && r.status == JobStatus::Ok) {
+            if (r.restarted && r.done()) {
                 services_.setStation(QString::number(r.station));
             }
         });
@@ -322,17 +366,18 @@ void frmProfile::CloneNext() {
     }
     nextStation_ = spnNextStation_->value();
     const Profile profile = *cloneProfile_;
+    const std::uint16_t restartValue = RestartValue();
     RunJob(
         tr("配置文件窗口正在使用串口"),
-        [this, profile](ModuleLine& line, std::uint8_t station) {
+        [this, profile, restartValue](ModuleLine& line, std::uint8_t station) {
             return std::make_unique<CloneJob>(line, station, profile, nextStation_,
-                                              CloneQuestions());
+                                              CloneQuestions(), restartValue);
         },
         [this](Job& job) {
             const auto& clone = static_cast<CloneJob&>(job);
             const CloneRow& row = clone.row();
             QString text = RestoreSummary(clone.restore());
-            if (clone.restore().status == JobStatus::Ok) {
+            if (clone.restore().done()) {
                 text += row.result == JobStatus::Ok
                             ? tr("读回一致。\n")
                             : tr("读回: %1; 不同: %2\n")

@@ -43,6 +43,8 @@ protected:
 
 private:
     std::optional<Profile> LoadProfile(const QString& path);
+    // setting::RestartValue of the console's settings.
+    std::uint16_t RestartValue() const;
     RestoreJob::Questions Questions();
     RestoreJob::Questions CloneQuestions();
     void Show(const QString& text);

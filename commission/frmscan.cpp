@@ -26,12 +26,17 @@ frmScan::frmScan(const CommissionServices& services, QWidget* parent)
         return box;
     };
     spnFrom_ = spin("spnFrom", kStationMin, kStationMax, kStationMin);
-    spnTo_ = spin("spnTo", kStationMin, kStationMax, 247);
-    spnMargin_ = spin("spnMargin", 0, 1000, ScanJob::kDefaultMarginMs);
+    spnTo_ = spin("spnTo", kStationMin, kStationMax, kScanLastStation);
+    // Below its range: the line's default.
+    spnMargin_ = spin("spnMargin", -1, 10000, -1);
+    spnMargin_->setSpecialValueText(tr("自动"));
     spnMargin_->setSuffix(tr(" ms"));
     spnMargin_->setToolTip(
         tr("每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要"
-           "几十毫秒。"));
+           "几十毫秒。自动: 串口 %1 ms; Modbus TCP 网关 %2 ms, 因为网关要等到自己的超时"
+           "才回答该站没有模块。")
+            .arg(ScanJob::kDefaultMarginMs)
+            .arg(ScanJob::kGatewayMarginMs));
     cmdStart_ = new QPushButton(tr("开始扫描"), this);
     cmdStart_->setObjectName(QStringLiteral("cmdStartScan"));
     list_ = new QTableWidget(0, 2, this);
@@ -82,7 +87,8 @@ void frmScan::StartScan() {
     }
     list_->setRowCount(0);
     lblSummary_->setText(tr("正在扫描..."));
-    const int margin = spnMargin_->value();
+    const std::optional<int> margin =
+        spnMargin_->value() < 0 ? std::nullopt : std::optional<int>(spnMargin_->value());
     RunJob(
         tr("站地址扫描窗口正在使用串口"),
         [this, from, to, margin](ModuleLine& line, std::uint8_t) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "decode.h"
 #include "modulecodes.h"
 #include "registers.h"
 
@@ -13,7 +14,8 @@ JobStatus StatusOf(const ExchangeResult& result) {
         case ExchangeStatus::Ok:
             return JobStatus::Ok;
         case ExchangeStatus::Exception:
-            return JobStatus::Exception;
+            return NoModuleException(result.exceptionCode) ? JobStatus::NoAnswer
+                                                           : JobStatus::Exception;
         case ExchangeStatus::Timeout:
             return JobStatus::NoAnswer;
         case ExchangeStatus::CrcError:
@@ -89,8 +91,8 @@ std::function<void(const ExchangeResult&)> Job::Guard(
 }
 
 void Job::Read(std::uint8_t station, std::uint16_t reg,
-               std::function<void(const ExchangeResult&)> then) {
-    line_.engine().ReadRegisters(station, reg, 1, Guard(std::move(then)));
+               std::function<void(const ExchangeResult&)> then, std::uint16_t count) {
+    line_.engine().ReadRegisters(station, reg, count, Guard(std::move(then)));
 }
 
 void Job::Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
@@ -159,19 +161,25 @@ RestoreJob::RestoreJob(ModuleLine& line, std::uint8_t station, const Profile& pr
     if (options_.station) {
         profile_.set(*FindSetting("station"), *options_.station);
     }
+    auto take = [this](const Setting* s) {
+        if (const std::optional<std::uint16_t> raw = profile_.value(*s)) {
+            if (InRange(*s, *raw)) {
+                plan_.push_back(s);
+            } else {
+                unknown_.push_back({s, *raw});
+            }
+        }
+    };
     for (const Setting& s : ModuleSettings()) {
-        if (!s.serial() && profile_.has(s)) {
-            plan_.push_back(&s);
+        if (!s.serial()) {
+            take(&s);
         }
     }
     // The station last of the serial settings: it takes effect at its echo, so the others still
     // go to the station the job started with.
     if (options_.serial) {
         for (const char* name : {"baud", "stop", "parity", "station"}) {
-            const Setting* s = FindSetting(name);
-            if (profile_.has(*s)) {
-                plan_.push_back(s);
-            }
+            take(FindSetting(name));
         }
     }
 }
@@ -183,14 +191,7 @@ void RestoreJob::Start() {
     result_ = {};
     result_.station = station_;
     result_.unwritten = plan_;
-    for (const Setting* s : plan_) {
-        if (!InRange(*s, *profile_.value(*s))) {
-            result_.status = JobStatus::OutOfRange;
-            result_.outOfRange = s;
-            Finish();
-            return;
-        }
-    }
+    result_.unknown = unknown_;
     const bool offsets = std::any_of(plan_.begin(), plan_.end(),
                                      [](const Setting* s) { return s->broadcastWrite(); });
     const bool serial =
@@ -210,6 +211,10 @@ void RestoreJob::Stop(JobStatus status, const ExchangeResult& last) {
     Finish();
 }
 
+void RestoreJob::Done(const ExchangeResult& last) {
+    Stop(unknown_.empty() ? JobStatus::Ok : JobStatus::OutOfRange, last);
+}
+
 void RestoreJob::Next() {
     const int total = static_cast<int>(plan_.size()) + 1;
     emit progress(static_cast<int>(index_), total);
@@ -219,8 +224,7 @@ void RestoreJob::Next() {
         if (serial) {
             Restart();
         } else {
-            result_.status = JobStatus::Ok;
-            Finish();
+            Done(result_.last);
         }
         return;
     }
@@ -233,12 +237,24 @@ void RestoreJob::Next() {
 }
 
 void RestoreJob::Confirm(const Setting& s, std::uint16_t value, const ExchangeResult& echo) {
-    const bool echoed = echo.ok() && echo.registers == std::vector<std::uint16_t>{s.reg, value};
-    // Several modules answer a write to station 0 at once, and their echoes collide: then the
-    // read-back decides.
-    const bool collided = s.broadcastWrite() && (echo.status == ExchangeStatus::CrcError ||
-                                                 echo.status == ExchangeStatus::Mismatch);
-    if (!echoed && !collided) {
+    if (echo.status == ExchangeStatus::Exception && !NoModuleException(echo.exceptionCode)) {
+        // Refused, so not in doubt: the module keeps what it had.
+        result_.uncertain = nullptr;
+        result_.refused = &s;
+        Stop(JobStatus::Exception, echo);
+        return;
+    }
+    if (s.broadcastWrite()) {
+        // No answer through a gateway, colliding echoes of several modules: only the read-back
+        // from the module's own station decides.
+        if (!echo.reply.empty()) {
+            result_.broadcastEchoes.push_back({&s, echo.reply});
+        }
+        if (echo.status == ExchangeStatus::PortLost || echo.status == ExchangeStatus::SendFailed) {
+            Stop(StatusOf(echo), echo);
+            return;
+        }
+    } else if (!echo.ok() || echo.registers != std::vector<std::uint16_t>{s.reg, value}) {
         Stop(echo.ok() ? JobStatus::Mismatch : StatusOf(echo), echo);
         return;
     }
@@ -247,6 +263,7 @@ void RestoreJob::Confirm(const Setting& s, std::uint16_t value, const ExchangeRe
         result_.station = station_;
     }
     Read(station_, s.reg, [this, &s, value](const ExchangeResult& r) {
+        result_.last = r;
         if (!r.ok() || r.registers != std::vector<std::uint16_t>{value}) {
             Stop(r.ok() ? JobStatus::Mismatch : StatusOf(r), r);
             return;
@@ -259,10 +276,16 @@ void RestoreJob::Confirm(const Setting& s, std::uint16_t value, const ExchangeRe
 }
 
 void RestoreJob::Restart() {
-    Write(station_, reg::Restart, kRestartConfirmValue, [this](const ExchangeResult& r) {
-        // The module may restart before its echo is out; only the look afterwards decides.
+    Write(station_, reg::Restart, options_.restartValue, [this](const ExchangeResult& r) {
+        // The module may restart before its echo is out; only the look afterwards decides. An
+        // exception, though, is its word that it does not restart.
         if (r.status == ExchangeStatus::PortLost || r.status == ExchangeStatus::SendFailed) {
             Stop(StatusOf(r), r);
+            return;
+        }
+        if (StatusOf(r) == JobStatus::Exception) {
+            result_.restartRefused = true;
+            Stop(JobStatus::Exception, r);
             return;
         }
         result_.restarted = true;
@@ -289,7 +312,7 @@ void RestoreJob::Restart() {
 void RestoreJob::Look() {
     Read(station_, reg::StationAddress, [this](const ExchangeResult& r) {
         if (r.ok() && r.registers == std::vector<std::uint16_t>{station_}) {
-            Stop(JobStatus::Ok, r);
+            Done(r);
             return;
         }
         if (r.status == ExchangeStatus::PortLost || r.status == ExchangeStatus::SendFailed) {
@@ -323,8 +346,13 @@ void RestoreJob::Cancelled() {
 
 // --- ScanJob ------------------------------------------------------------------------------
 
-ScanJob::ScanJob(ModuleLine& line, int first, int last, int marginMs, int retries, QObject* parent)
-    : Job(line, parent), first_(first), last_(last), margin_(marginMs), retries_(retries) {}
+ScanJob::ScanJob(ModuleLine& line, int first, int last, std::optional<int> marginMs, int retries,
+                 QObject* parent)
+    : Job(line, parent),
+      first_(first),
+      last_(last),
+      margin_(marginMs.value_or(DefaultMarginMs(line))),
+      retries_(retries) {}
 
 void ScanJob::Start() {
     running_ = true;
@@ -337,18 +365,40 @@ void ScanJob::Start() {
     Ask();
 }
 
+void ScanJob::End(JobStatus status) {
+    line_.engine().SetMarginMs(savedMargin_);
+    result_.status = status;
+    Finish();
+}
+
 void ScanJob::Ask() {
     emit progress(station_ - first_, last_ - first_ + 1);
     if (station_ > last_) {
-        line_.engine().SetMarginMs(savedMargin_);
-        result_.status = JobStatus::Ok;
-        Finish();
+        End(JobStatus::Ok);
         return;
     }
     Read(static_cast<std::uint8_t>(station_), reg::StationAddress, [this](const ExchangeResult& r) {
+        const std::vector<std::uint16_t> itself{static_cast<std::uint16_t>(station_)};
         switch (r.status) {
             case ExchangeStatus::Ok:
+                if (r.registers == itself) {
+                    tries_ = 0;
+                    ReadId();
+                    return;
+                }
+                // From this station, but not its station register: a late answer to another
+                // request.
+                ++result_.otherStations;
+                if (tries_++ < retries_) {
+                    Ask();
+                    return;
+                }
+                break;
             case ExchangeStatus::Exception:
+                if (NoModuleException(r.exceptionCode)) {
+                    ++result_.silent;
+                    break;
+                }
                 tries_ = 0;
                 ReadId();
                 return;
@@ -366,9 +416,7 @@ void ScanJob::Ask() {
             case ExchangeStatus::PortLost:
             case ExchangeStatus::SendFailed:
             case ExchangeStatus::Cancelled:
-                line_.engine().SetMarginMs(savedMargin_);
-                result_.status = StatusOf(r);
-                Finish();
+                End(StatusOf(r));
                 return;
         }
         tries_ = 0;
@@ -378,23 +426,28 @@ void ScanJob::Ask() {
 }
 
 void ScanJob::ReadId() {
-    Read(static_cast<std::uint8_t>(station_), reg::HardwareId, [this](const ExchangeResult& r) {
-        const bool bytesCame =
-            r.status == ExchangeStatus::CrcError || r.status == ExchangeStatus::Mismatch;
-        if (bytesCame && tries_++ < retries_) {
-            ReadId();
-            return;
-        }
-        Module m{static_cast<std::uint8_t>(station_), std::nullopt};
-        if (r.ok() && r.registers.size() == 1) {
-            m.hardwareId = r.registers[0];
-        }
-        result_.found.push_back(m);
-        emit found(station_, m.hardwareId ? *m.hardwareId : -1);
-        tries_ = 0;
-        ++station_;
-        Ask();
-    });
+    // The ID with the register after it: an answer of that length is never a station
+    // register that came late, and a late one of an earlier ID read still carries the ID.
+    Read(
+        static_cast<std::uint8_t>(station_), reg::HardwareId,
+        [this](const ExchangeResult& r) {
+            const bool bytesCame =
+                r.status == ExchangeStatus::CrcError || r.status == ExchangeStatus::Mismatch;
+            if (bytesCame && tries_++ < retries_) {
+                ReadId();
+                return;
+            }
+            Found(r.ok() && r.registers.size() == 2 ? std::optional(r.registers[0]) : std::nullopt);
+        },
+        2);
+}
+
+void ScanJob::Found(std::optional<std::uint16_t> id) {
+    result_.found.push_back({static_cast<std::uint8_t>(station_), id});
+    emit found(station_, id ? *id : -1);
+    tries_ = 0;
+    ++station_;
+    Ask();
 }
 
 void ScanJob::Cancelled() {

@@ -15,6 +15,7 @@
 #include "engine.h"
 #include "moduleline.h"
 #include "profile.h"
+#include "registers.h"
 
 namespace kvt {
 
@@ -28,11 +29,12 @@ enum class JobStatus {
     SendFailed,    // a request could not be written
     Cancelled,     // the user stopped it
     NotConfirmed,  // a question was answered no; nothing was sent
-    OutOfRange,    // a value the module does not take; nothing was sent
+    OutOfRange,    // a profile's value no module takes: that setting was not sent
     NotFound,      // after the restart the module did not answer at its new settings
 };
 
-// What an exchange that was not Ok means for a job.
+// What an exchange that was not Ok means for a job. A gateway's exception 0x0A or 0x0B (no
+// module at that station) is no answer, not a module's refusal.
 JobStatus StatusOf(const ExchangeResult& result);
 // A fixed English key of a status for files and scripts: "ok", "no-answer", "bad-answer",
 // "exception", "mismatch", "port-lost", "send-failed", "cancelled", "not-confirmed",
@@ -57,7 +59,7 @@ signals:
 protected:
     // Runs `then` with the result, unless the job was cancelled or destroyed meanwhile.
     void Read(std::uint8_t station, std::uint16_t reg,
-              std::function<void(const ExchangeResult&)> then);
+              std::function<void(const ExchangeResult&)> then, std::uint16_t count = 1);
     void Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                std::function<void(const ExchangeResult&)> then);
     void Finish();
@@ -100,7 +102,12 @@ private:
 // Writes a profile to a module: the channel settings first, each checked by its echo and then
 // read back; with `serial`, then baud, stop bits, parity and station, and the restart that
 // applies them, after which the module is looked for at its new settings. Every question is
-// asked, and every value checked, before anything is sent.
+// asked before anything is sent. A value of the profile that no module takes (an unknown code a
+// module once held) is not sent; the other settings are written all the same.
+//
+// An offset goes to station 0, where a Modbus TCP gateway passes no answer back and several
+// modules' echoes collide: its proof is the read-back from the module's own station, and
+// whatever came back to the write is kept for the record.
 class RestoreJob : public Job {
     Q_OBJECT
 public:
@@ -112,6 +119,8 @@ public:
         int findMs = 5000;
         // Pause between two looks while it restarts.
         int lookEveryMs = 200;
+        // What the restart writes (setting::RestartValue of the console's settings).
+        std::uint16_t restartValue = kRestartConfirmValue;
     };
     struct Questions {
         // The profile writes offsets, which go to station 0: every module on the line takes
@@ -125,22 +134,41 @@ public:
                Questions questions, QObject* parent = nullptr);
     void Start() override;
 
+    // A value of the profile that is none of its setting's (UnknownValueText).
+    struct Unknown {
+        const Setting* setting;
+        std::uint16_t raw;
+    };
+    // An answer that came to a write to station 0.
+    struct Echo {
+        const Setting* setting;
+        Bytes reply;
+    };
     struct Result {
         JobStatus status = JobStatus::Cancelled;
-        std::vector<const Setting*> written;    // confirmed by echo and read-back
-        const Setting* uncertain = nullptr;     // sent, but its confirmation failed
+        std::vector<const Setting*> written;  // confirmed by echo (not at station 0) and read-back
+        const Setting* uncertain = nullptr;   // sent, but its confirmation failed
+        const Setting* refused = nullptr;     // the module answered its write with an exception
         std::vector<const Setting*> unwritten;  // never sent
-        const Setting* outOfRange = nullptr;    // with OutOfRange
+        // Never sent; status OutOfRange when everything else was written.
+        std::vector<Unknown> unknown;
+        std::vector<Echo> broadcastEchoes;  // in the order written
         bool restarted = false;
-        std::uint8_t station = 0;  // where the module answers at the end
+        bool restartRefused = false;  // the module answered the restart with an exception
+        std::uint8_t station = 0;     // where the module answers at the end
         ExchangeResult last;
+
+        // Everything the profile holds that a module takes was written and confirmed.
+        bool done() const { return status == JobStatus::Ok || status == JobStatus::OutOfRange; }
     };
     const Result& result() const { return result_; }
-    // The settings in the order they are written.
+    // The settings in the order they are written (those with an unknown value left out).
     const std::vector<const Setting*>& Plan() const { return plan_; }
 
 private:
     void Next();
+    // Everything is written (and the module found after its restart).
+    void Done(const ExchangeResult& last);
     void Confirm(const Setting& s, std::uint16_t value, const ExchangeResult& echo);
     void Restart();
     void Look();
@@ -152,18 +180,21 @@ private:
     Options options_;
     Questions questions_;
     std::vector<const Setting*> plan_;
+    std::vector<Unknown> unknown_;
     std::size_t index_ = 0;
     Result result_;
     Timer* wait_ = nullptr;
     std::int32_t restartAt_ = 0;
-    int lineStop_ = 0;
-    int lineParity_ = 0;
 };
 
 // Asks every station of a range for its station register, then reads the ID of each that
-// answers. A station counts only when a CRC-valid answer from that very station comes; bytes
-// that fail (noise, another station) are counted and the station is asked again, up to
-// `retries` times.
+// answers. A station counts only when a CRC-valid answer from that very station comes and its
+// station register names it; bytes that fail (noise, another station) are counted and the
+// station is asked again, up to `retries` times. An answer that comes late, after its own
+// request timed out, is taken for the next request: so the ID is read together with the
+// register after it (stop bits), an answer of another length than a station register's, and a
+// late station register is never taken for the ID. A gateway's exception 0x0A or 0x0B says that
+// no module is there.
 class ScanJob : public Job {
     Q_OBJECT
 public:
@@ -171,10 +202,19 @@ public:
     // bytes for its latency timer (16 ms on FTDI chips) and a module may take tens of ms to
     // answer. The request's and answer's frame times come on top.
     static constexpr int kDefaultMarginMs = 60;
+    // The same through a Modbus TCP gateway: it answers a station without a module (exception
+    // 0x0B) only when its own time-out, commonly 1000 ms, has run out, and takes the next
+    // request only then. A scan that stops waiting sooner gets each answer too late.
+    static constexpr int kGatewayMarginMs = 1500;
     static constexpr int kDefaultRetries = 2;
+    static int DefaultMarginMs(const ModuleLine& line) {
+        return line.gateway() ? kGatewayMarginMs : kDefaultMarginMs;
+    }
 
-    ScanJob(ModuleLine& line, int first = 1, int last = 247, int marginMs = kDefaultMarginMs,
-            int retries = kDefaultRetries, QObject* parent = nullptr);
+    // Without a margin: DefaultMarginMs of the line.
+    ScanJob(ModuleLine& line, int first = kStationMin, int last = kScanLastStation,
+            std::optional<int> marginMs = std::nullopt, int retries = kDefaultRetries,
+            QObject* parent = nullptr);
     void Start() override;
 
     struct Module {
@@ -184,9 +224,11 @@ public:
     struct Result {
         JobStatus status = JobStatus::Cancelled;  // Ok once the range is done
         std::vector<Module> found;
-        int noise = 0;          // answers that failed the CRC test
-        int otherStations = 0;  // CRC-valid answers from a station not asked, or other frames
-        int silent = 0;         // stations without any answer
+        int noise = 0;  // answers that failed the CRC test
+        // CRC-valid answers from a station not asked, other frames, and answers that proved
+        // late (a station register that does not name the station asked)
+        int otherStations = 0;
+        int silent = 0;  // stations without any answer, or without a module by the gateway's word
     };
     const Result& result() const { return result_; }
 
@@ -196,6 +238,8 @@ signals:
 private:
     void Ask();
     void ReadId();
+    void Found(std::optional<std::uint16_t> id);
+    void End(JobStatus status);
     void Cancelled() override;
 
     int first_;

@@ -9,6 +9,7 @@
 
 #include "lineback.h"
 #include "requests.h"
+#include "settings.h"
 
 namespace kvt {
 
@@ -35,6 +36,7 @@ CommissionServices DialogCommissionServices() {
     s.warn = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
     };
+    s.openSettings = &OpenConsoleSettings;
     return s;
 }
 
@@ -59,7 +61,7 @@ QString JobStatusText(JobStatus status) {
         case JobStatus::NotConfirmed:
             return JobWindow::tr("未确认, 没有发送任何内容");
         case JobStatus::OutOfRange:
-            return JobWindow::tr("有超出模块范围的值, 没有发送任何内容");
+            return JobWindow::tr("文件中有模块不接受的值, 这些设置未发送");
         case JobStatus::NotFound:
             return JobWindow::tr("重启后在新设置下找不到模块");
     }
@@ -104,14 +106,18 @@ bool JobWindow::RunJob(const QString& why, const MakeJob& make, std::function<vo
         return false;
     }
     const IntResult station = ParseStation(lease->station.toStdString());
-    const bool valid = station.value && *station.value >= 1 && *station.value <= 254;
+    const bool valid = station.value && IsModuleStation(*station.value);
     if (needStation && !valid) {
         services_.line->GiveBack(false);
-        services_.warn(this, windowTitle(), tr("主窗口的地址必须是模块的站地址 1~254"));
+        services_.warn(this, windowTitle(),
+                       tr("主窗口的地址必须是模块的站地址 %1")
+                           .arg(QString::fromStdString(RangeText(*FindSetting("station")))));
         return false;
     }
+    const bool gateway = services_.gateway && services_.gateway(lease->port);
     line_ = std::make_unique<ModuleLine>(*lease->driver, lease->port, lease->baud, *services_.clock,
-                                         *services_.timers);
+                                         *services_.timers, lease->stopCode, lease->parityCode,
+                                         gateway);
     job_ = make(*line_, valid ? static_cast<std::uint8_t>(*station.value) : 0);
     done_ = std::move(done);
     connect(job_.get(), &Job::progress, this, [this](int value, int total) {

@@ -10,6 +10,7 @@
 // CommissionServices, so tests run the windows offscreen without a dialog.
 #pragma once
 
+#include <QSettings>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,10 +40,14 @@ struct CommissionServices {
     // A yes/no question; true for yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+    // The console's settings store (the restart value); none: the defaults.
+    std::function<std::unique_ptr<QSettings>()> openSettings;
+    // Whether a port reaches its modules through a Modbus TCP gateway; none: no port does.
+    std::function<bool(int port)> gateway;
 };
 
-// The real file dialogs and message boxes, the system clock and event-loop timers; the line
-// and setStation still to be set.
+// The real file dialogs and message boxes, the system clock, event-loop timers and the
+// console's settings store; the line, setStation and gateway still to be set.
 CommissionServices DialogCommissionServices();
 
 class JobWindow : public QWidget {
@@ -57,7 +62,7 @@ public:
 
 protected:
     // Borrows the line and makes the job on it; false (after a warning) when the line cannot be
-    // lent or, with needStation, the station box holds no station 1..254. The job's end calls
+    // lent or, with needStation, the station box holds no module station. The job's end calls
     // `done` and then gives the line back.
     using MakeJob = std::function<std::unique_ptr<Job>(ModuleLine& line, std::uint8_t station)>;
     bool RunJob(const QString& why, const MakeJob& make, std::function<void(Job&)> done,

@@ -6,12 +6,13 @@
 namespace kvt {
 
 ModuleLine::ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock,
-                       TimerFactory& timers, int stopCode, int parityCode)
+                       TimerFactory& timers, int stopCode, int parityCode, bool gateway)
     : driver_(driver),
       port_(port),
       baud_(baud),
       stopCode_(stopCode),
       parityCode_(parityCode),
+      gateway_(gateway),
       clock_(clock),
       timers_(timers),
       engine_(std::make_unique<LineEngine>(driver, port, baud, clock, timers)) {}

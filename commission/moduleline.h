@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The open line a commissioning job talks over: an exchange engine on a driver port that is
-// open already, and the one change a restore needs, to follow the module to its new serial
-// settings. Never opens or closes the port itself.
+// open already, whether modules answer through a Modbus TCP gateway, and the one change a
+// restore needs, to follow the module to its new serial settings. Never opens or closes the port
+// itself.
 #pragma once
 
 #include <memory>
@@ -14,9 +15,10 @@ namespace kvt {
 
 class ModuleLine {
 public:
-    // The port runs at `baud` and the module's stop-bits and parity codes already.
+    // The port runs at `baud` and the module's stop-bits and parity codes already. `gateway`:
+    // modules answer through a Modbus TCP gateway.
     ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers,
-               int stopCode = 0, int parityCode = 0);
+               int stopCode = 0, int parityCode = 0, bool gateway = false);
     ~ModuleLine();
     ModuleLine(const ModuleLine&) = delete;
     ModuleLine& operator=(const ModuleLine&) = delete;
@@ -26,6 +28,9 @@ public:
     int baud() const { return baud_; }
     int stopCode() const { return stopCode_; }
     int parityCode() const { return parityCode_; }
+    // Modules answer through a Modbus TCP gateway: it answers for a station without a module
+    // itself (exception 0x0B) after its own time-out, and passes no answer to station 0 back.
+    bool gateway() const { return gateway_; }
 
     // Sets the port to a module's baud rate, stop-bits code (1.5 runs as 2, which a PC port
     // takes instead) and parity code, with a new engine; false when the driver refuses (the
@@ -43,6 +48,7 @@ private:
     int baud_;
     int stopCode_;
     int parityCode_;
+    bool gateway_;
     TickClock& clock_;
     TimerFactory& timers_;
     std::unique_ptr<LineEngine> engine_;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <QSaveFile>
 #include <cmath>
 
 namespace kvt {
@@ -123,6 +126,10 @@ ProfileRead ReadProfile(const QByteArray& text) {
         QString valueText;
         if (it.value().isString()) {
             valueText = it.value().toString();
+            if (const auto raw = ParseUnknownValueText(valueText.toStdString())) {
+                profile.set(*s, *raw);
+                continue;
+            }
         } else if (it.value().isDouble()) {
             valueText = QString::number(it.value().toDouble(), 'g', QLocale::FloatingPointShortest);
         } else {
@@ -138,6 +145,48 @@ ProfileRead ReadProfile(const QByteArray& text) {
     }
     result.profile = profile;
     return result;
+}
+
+ProfileFile ReadProfileFile(const QString& path) {
+    ProfileFile result;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        result.problem = FileProblem::NotAFile;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = FileProblem::CannotOpen;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QByteArray text = file.read(kMaxProfileFileBytes + 1);
+    if (text.size() > kMaxProfileFileBytes) {
+        result.problem = FileProblem::TooLarge;
+        return result;
+    }
+    result.read = ReadProfile(text);
+    return result;
+}
+
+FileProblem SaveProfileFile(const QString& path, const QByteArray& text, QString& detail) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return FileProblem::NotAFile;
+    }
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (the disk filling up) shows in write()'s count: a
+    // buffered one would lose it when commit() flushes, and commit a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        detail = file.errorString();
+        return FileProblem::CannotOpen;
+    }
+    // Not committed, the save file goes and the old file stays.
+    if (file.write(text) != text.size() || !file.commit()) {
+        detail = file.errorString();
+        return FileProblem::CannotWrite;
+    }
+    return FileProblem::None;
 }
 
 std::vector<Difference> Compare(const Profile& expected, const Profile& actual) {

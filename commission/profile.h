@@ -15,9 +15,12 @@
 //     }
 //   }
 //
-// A setting may be left out (restore and compare then skip it); a name the table does not know,
-// a value that is not one of the setting's forms or outside the module's range, or a newer
-// version make the whole file unreadable, so that nothing half understood reaches a module.
+// A setting may be left out (restore and compare then skip it). A register word that is none of
+// its setting's values, as a module may hold one, is written as its code named unknown,
+// "ch3.type": "unknown 0x0099" (UnknownValueText): compare lists it, restore does not send it. A
+// name the table does not know, a value that is not one of the setting's forms, outside the
+// module's range or finer than a tenth, or a newer version make the whole file unreadable, so
+// that nothing half understood reaches a module.
 #pragma once
 
 #include <QByteArray>
@@ -69,6 +72,32 @@ struct ProfileRead {
 };
 
 ProfileRead ReadProfile(const QByteArray& text);
+
+// A profile's 31 settings take about 1 kB; a file many times that size is no profile.
+constexpr qint64 kMaxProfileFileBytes = 64 * 1024;
+
+enum class FileProblem {
+    None,
+    NotAFile,     // a directory, a device (/dev/zero), a FIFO: not a file a profile is kept in
+    TooLarge,     // beyond kMaxProfileFileBytes
+    CannotOpen,   // detail: the system's reason
+    CannotWrite,  // detail: the system's reason (a full disk)
+};
+
+struct ProfileFile {
+    FileProblem problem = FileProblem::None;
+    QString detail;
+    ProfileRead read;  // the text's verdict, when problem is None
+};
+
+// Reads and judges the profile file at path: a regular file of at most kMaxProfileFileBytes
+// only, so that a device is never read without end nor a FIFO waited on.
+ProfileFile ReadProfileFile(const QString& path);
+
+// Writes a profile's text to path through a save file: an old file stays whole until the new
+// one is written out completely. A path that names something other than a regular file (a
+// device such as /dev/full, a FIFO, a directory) is refused: the save file would take its place.
+FileProblem SaveProfileFile(const QString& path, const QByteArray& text, QString& detail);
 
 // One setting where the module and a profile differ.
 struct Difference {

@@ -2,7 +2,6 @@
 
 #include <QSettings>
 
-#include "registers.h"
 #include "settings.h"
 #include "translations.h"
 
@@ -29,17 +28,6 @@ QString WebAddress(QSettings& settings) {
 QString WebAddress() {
     auto settings = OpenConsoleSettings();
     return WebAddress(*settings);
-}
-
-std::uint16_t RestartValue(QSettings& settings) {
-    const QString text = settings.value(setting::RestartValue).toString().trimmed();
-    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-    bool ok = false;
-    const uint n = hex ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
-    if (!ok || n > 0xFFFF) {
-        return kRestartConfirmValue;
-    }
-    return static_cast<std::uint16_t>(n);
 }
 
 QString UiLanguage(QSettings& settings) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "settings.h"  // setting::RestartValue, RestartValue
+
 class QSettings;
 
 namespace kvt {
@@ -15,7 +17,6 @@ namespace setting {
 inline const QString ComPort = QStringLiteral("Config/ComPort");
 inline const QString Baudrate = QStringLiteral("Config/Baudrate");
 inline const QString WebAddress = QStringLiteral("Config/WebAddress");
-inline const QString RestartValue = QStringLiteral("Config/RestartValue");
 inline const QString Language = QStringLiteral("Config/Language");
 inline const QString Zoom = QStringLiteral("Config/Zoom");
 }  // namespace setting
@@ -27,8 +28,6 @@ std::optional<int> ReadWholeNumber(QSettings& settings, const QString& key);
 QString WebAddress(QSettings& settings);
 // The web address from the console's settings store.
 QString WebAddress();
-// Decimal or 0x-prefixed hexadecimal 0..65535; otherwise the protocol's default.
-std::uint16_t RestartValue(QSettings& settings);
 // "en" or the default "zh_CN" (translations.h).
 QString UiLanguage(QSettings& settings);
 

@@ -709,6 +709,10 @@ std::optional<frmMain::LineLease> frmMain::LendLine(const QString& why) {
     lease.port = oComm->PortNo();
     lease.baud = BaudRateOfCode(oComm->BaudCode());
     lease.station = ui->Slaveaddr->text();
+    lease.stopCode = oComm->StopBitsCode() == sio::STOP_2 ? 2 : 0;
+    lease.parityCode = oComm->ParityCode() == sio::P_ODD    ? 1
+                       : oComm->ParityCode() == sio::P_EVEN ? 2
+                                                            : 0;
     return lease;
 }
 

@@ -79,6 +79,10 @@ public:
         int port = 0;
         int baud = 0;     // bits per second of the open port
         QString station;  // text of the station box at the moment of lending
+        // The port's stop bits and parity as the module's settings code them (0 one, 2 two stop
+        // bits; 0 none, 1 odd, 2 even).
+        int stopCode = 0;
+        int parityCode = 0;
     };
     // Presses that may wait for the exchange in flight; a press beyond them is refused with a
     // monitor line and sends nothing.

@@ -1,5 +1,7 @@
 #include "detectreport.h"
 
+#include "registers.h"
+
 namespace kvt {
 
 DetectReport::DetectReport(cAutoComm& detector, DetectHost& host)
@@ -50,7 +52,7 @@ void DetectReport::OnRecvData(const Bytes& outData, bool& isContinue) {
     host_.ShowMonitor(ReceivedLine(outData));
     isContinue = false;
     // The probe goes to station 0; the module answers with its own station.
-    station_ = !outData.empty() && outData[0] >= 1 && outData[0] <= 254 ? outData[0] : 0;
+    station_ = !outData.empty() && IsModuleStation(outData[0]) ? outData[0] : 0;
     // The port list was filled at load; a port that appeared later has no entry to select.
     if (!host_.SelectComPort(detector_.ComPort())) {
         host_.ShowMonitor(PortMissingLine(detector_.ComPort()));

@@ -17,6 +17,9 @@ public:
         int port = 0;
         int baud = 0;     // bits per second of the open port
         QString station;  // the station box's text at the moment of lending
+        // Stop bits and parity of the port as the module's settings code them.
+        int stopCode = 0;
+        int parityCode = 0;
     };
     virtual ~LineSource() = default;
     virtual bool PortOpen() const = 0;

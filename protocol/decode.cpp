@@ -96,29 +96,47 @@ std::string TenthsText(std::int16_t value) {
     return TenthsParts(value, false);
 }
 
-std::string ExceptionMeaning(std::uint8_t exceptionCode) {
-    switch (exceptionCode) {
-        case 0x01:
-            return QT_TRANSLATE_NOOP("protocol", "非法功能");
-        case 0x02:
-            return QT_TRANSLATE_NOOP("protocol", "非法数据地址");
-        case 0x03:
-            return QT_TRANSLATE_NOOP("protocol", "非法数据值");
-        case 0x04:
-            return QT_TRANSLATE_NOOP("protocol", "从站设备故障");
-        case 0x05:
-            return QT_TRANSLATE_NOOP("protocol", "确认（请求已接受，处理需要较长时间）");
-        case 0x06:
-            return QT_TRANSLATE_NOOP("protocol", "从站设备忙");
-        case 0x08:
-            return QT_TRANSLATE_NOOP("protocol", "存储奇偶性差错");
-        case 0x0A:
-            return QT_TRANSLATE_NOOP("protocol", "网关路径不可用");
-        case 0x0B:
-            return QT_TRANSLATE_NOOP("protocol", "网关目标设备响应失败");
-        default:
-            return QT_TRANSLATE_NOOP("protocol", "未知异常");
+namespace {
+
+struct ExceptionEntry {
+    std::uint8_t code;
+    const char* meaning;  // a marked text
+    bool noModule;
+};
+
+// The Modbus exception codes. A gateway answers 0x0A and 0x0B itself when nothing answers at
+// the station asked: no module is there (or none that answers).
+constexpr ExceptionEntry kExceptions[] = {
+    {0x01, QT_TRANSLATE_NOOP("protocol", "非法功能"), false},
+    {0x02, QT_TRANSLATE_NOOP("protocol", "非法数据地址"), false},
+    {0x03, QT_TRANSLATE_NOOP("protocol", "非法数据值"), false},
+    {0x04, QT_TRANSLATE_NOOP("protocol", "从站设备故障"), false},
+    {0x05, QT_TRANSLATE_NOOP("protocol", "确认（请求已接受，处理需要较长时间）"), false},
+    {0x06, QT_TRANSLATE_NOOP("protocol", "从站设备忙"), false},
+    {0x08, QT_TRANSLATE_NOOP("protocol", "存储奇偶性差错"), false},
+    {0x0A, QT_TRANSLATE_NOOP("protocol", "网关路径不可用: 该站没有模块"), true},
+    {0x0B, QT_TRANSLATE_NOOP("protocol", "网关目标设备响应失败: 该站没有模块"), true},
+};
+
+const ExceptionEntry* FindException(std::uint8_t code) {
+    for (const ExceptionEntry& e : kExceptions) {
+        if (e.code == code) {
+            return &e;
+        }
     }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ExceptionMeaning(std::uint8_t exceptionCode) {
+    const ExceptionEntry* e = FindException(exceptionCode);
+    return e ? e->meaning : QT_TRANSLATE_NOOP("protocol", "未知异常");
+}
+
+bool NoModuleException(std::uint8_t exceptionCode) {
+    const ExceptionEntry* e = FindException(exceptionCode);
+    return e && e->noModule;
 }
 
 DecodeResult DecodeReply(std::int32_t code, const Bytes& reply) {

@@ -55,5 +55,8 @@ std::string TemperatureText(std::int16_t value);
 std::string TenthsText(std::int16_t value);
 // Meaning of a Modbus exception code (a marked text), e.g. 2 -> "非法数据地址".
 std::string ExceptionMeaning(std::uint8_t exceptionCode);
+// A gateway's answer that no module is at the station asked (0x0A, 0x0B): the same as no
+// answer, not a module's refusal.
+bool NoModuleException(std::uint8_t exceptionCode);
 
 }  // namespace kvt

@@ -15,8 +15,7 @@ namespace kvt {
 
 namespace {
 
-constexpr int kTenthsLow = -128;  // the module keeps offsets and error values in a signed byte
-constexpr int kTenthsHigh = 127;
+constexpr char kUnknownPrefix[] = "unknown 0x";
 
 std::vector<Setting> BuildTable() {
     std::vector<Setting> table = {
@@ -79,7 +78,7 @@ const Setting* FindSetting(std::string_view name) {
 bool InRange(const Setting& setting, std::uint16_t raw) {
     switch (setting.kind) {
         case SettingKind::Station:
-            return raw >= kStationMin && raw <= kStationMax;
+            return IsModuleStation(raw);
         case SettingKind::BaudCode:
             return PcTakesBaudCode(raw);
         case SettingKind::StopCode:
@@ -91,7 +90,7 @@ bool InRange(const Setting& setting, std::uint16_t raw) {
         case SettingKind::Offset:
         case SettingKind::ErrorOutput: {
             const auto v = static_cast<std::int16_t>(raw);
-            return v >= kTenthsLow && v <= kTenthsHigh;
+            return v >= kTenthsMin && v <= kTenthsMax;
         }
     }
     return false;
@@ -105,8 +104,7 @@ SettingValue ParseSettingValue(const Setting& setting, std::string_view text) {
             if (!n) {
                 return {};
             }
-            return Value(*n >= kStationMin && *n <= kStationMax,
-                         static_cast<std::uint16_t>(std::clamp(*n, 0, 255)));
+            return Value(IsModuleStation(*n), static_cast<std::uint16_t>(std::clamp(*n, 0, 255)));
         }
         case SettingKind::BaudCode: {
             const auto n = detail::ParseInt32(text);
@@ -140,8 +138,12 @@ SettingValue ParseSettingValue(const Setting& setting, std::string_view text) {
             if (!tenths.value) {
                 return {};
             }
+            // Rounded, -12.85 would pass as -12.8 while 12.75 fails as 12.8.
+            if (!WholeTenths(std::string(text))) {
+                return {ValueStatus::TooFine, 0};
+            }
             const std::int32_t v = *tenths.value;
-            return Value(v >= kTenthsLow && v <= kTenthsHigh,
+            return Value(v >= kTenthsMin && v <= kTenthsMax,
                          static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
         }
     }
@@ -150,9 +152,7 @@ SettingValue ParseSettingValue(const Setting& setting, std::string_view text) {
 
 std::string SettingValueText(const Setting& setting, std::uint16_t raw) {
     if (!InRange(setting, raw)) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "?0x%04X", raw);
-        return hex;
+        return UnknownValueText(raw);
     }
     switch (setting.kind) {
         case SettingKind::Station:
@@ -180,7 +180,7 @@ std::string RangeText(const Setting& setting) {
     auto list = [&out](const char* item) { out += (out.empty() ? "" : " ") + std::string(item); };
     switch (setting.kind) {
         case SettingKind::Station:
-            return "1~254";
+            return std::to_string(kStationMin) + "~" + std::to_string(kStationMax);
         case SettingKind::BaudCode:
             for (std::size_t code = 0; code < kModuleBaudRates.size(); ++code) {
                 if (PcTakesBaudCode(static_cast<int>(code))) {
@@ -205,9 +205,40 @@ std::string RangeText(const Setting& setting) {
             return out;
         case SettingKind::Offset:
         case SettingKind::ErrorOutput:
-            return "-12.8~12.7";
+            return TenthsRangeText();
     }
     return out;
+}
+
+const char* TenthsRangeText() {
+    static const std::string text = TenthsText(kTenthsMin) + "~" + TenthsText(kTenthsMax);
+    return text.c_str();
+}
+
+std::string UnknownValueText(std::uint16_t raw) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%04X", kUnknownPrefix, raw);
+    return text;
+}
+
+std::optional<std::uint16_t> ParseUnknownValueText(std::string_view text) {
+    const std::string_view prefix = kUnknownPrefix;
+    if (text.substr(0, prefix.size()) != prefix || text.size() == prefix.size() ||
+        text.size() > prefix.size() + 4) {
+        return std::nullopt;
+    }
+    std::uint16_t raw = 0;
+    for (const char c : text.substr(prefix.size())) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : c >= 'A' && c <= 'F'                      ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f'                      ? c - 'a' + 10
+                                                                      : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        raw = static_cast<std::uint16_t>(raw << 4 | digit);
+    }
+    return raw;
 }
 
 }  // namespace kvt

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace kvt {
 
 enum class SettingKind {
-    Station,      // 1..254
+    Station,      // kStationMin..kStationMax
     BaudCode,     // a module baud code a PC port can take; text: the rate, "9600"
     StopCode,     // 0..2; text "1.0", "1.5", "2.0"
     ParityCode,   // 0..2; text "NONE", "ODD", "EVEN"
@@ -43,6 +44,7 @@ enum class ValueStatus {
     Ok,
     NotAValue,   // not a text of this setting's kind at all
     OutOfRange,  // a text of the right kind outside the module's range
+    TooFine,     // a number finer than the module keeps (offsets and error values: tenths)
 };
 
 struct SettingValue {
@@ -53,12 +55,21 @@ struct SettingValue {
 };
 
 // Reads a text form (blanks at the ends ignored; names in any case; the baud rate, not its
-// code; numbers as decimals). A value is Ok only within the module's range.
+// code; numbers as decimals). A value is Ok only within the module's range; tenths are never
+// rounded: "0.05" is TooFine, not 0.0 or 0.1.
 SettingValue ParseSettingValue(const Setting& setting, std::string_view text);
 bool InRange(const Setting& setting, std::uint16_t raw);
-// The text form of a register word; a word outside the range shows as "?" and its hex, "?0x00FF".
+// The text form of a register word; a word outside the range is "unknown" and its code,
+// "unknown 0x0099" (UnknownValueText).
 std::string SettingValueText(const Setting& setting, std::uint16_t raw);
+// "unknown 0x0099": a register word that is none of a setting's values, as a module may hold it.
+std::string UnknownValueText(std::uint16_t raw);
+// The word of an UnknownValueText ("unknown 0x" and one to four hex digits); nothing for any
+// other text.
+std::optional<std::uint16_t> ParseUnknownValueText(std::string_view text);
 // The values the module takes, for messages: "1~254", "-12.8~12.7", "PT100 PT1000 K ...".
 std::string RangeText(const Setting& setting);
+// The range of offsets and error output values, "-12.8~12.7", with static storage.
+const char* TenthsRangeText();
 
 }  // namespace kvt

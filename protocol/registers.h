@@ -26,6 +26,17 @@ constexpr int ChannelCount = 9;
 // The stations a module takes (0 is the broadcast address every module hears).
 constexpr int kStationMin = 1;
 constexpr int kStationMax = 254;
+constexpr bool IsModuleStation(int station) {
+    return station >= kStationMin && station <= kStationMax;
+}
+// The last station a scan asks by default: Modbus gives slaves 1..247 and keeps 248..255 for
+// itself, so a module is rarely set up above it (a scan may still be told to go on to 254).
+constexpr int kScanLastStation = 247;
+
+// Offsets and error output values, in tenths of a degree: the module keeps them in a signed
+// byte.
+constexpr int kTenthsMin = -128;
+constexpr int kTenthsMax = 127;
 
 // Written to reg::Restart to restart the module; sent high byte first (AA 55). 0xAA55 is an
 // alternating bit pattern that no stray or mistyped write is likely to carry. The module simulator

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "modulesettings.h"
 #include "numtext.h"
 
 namespace kvt {
@@ -79,6 +80,22 @@ bool IsDecimalNumber(std::string_view t) {
     return i == t.size();
 }
 
+// The exponent of a well-formed number whose 'e' is at i (0 when i is its end), its size capped
+// far beyond any double's.
+long long ExponentAt(std::string_view t, std::size_t i) {
+    if (i >= t.size()) {
+        return 0;
+    }
+    const bool negative = i + 1 < t.size() && t[i + 1] == '-';
+    long long exponent = 0;
+    for (++i; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9' && exponent < 1000000) {
+            exponent = exponent * 10 + (t[i] - '0');
+        }
+    }
+    return negative ? -exponent : exponent;
+}
+
 // A well-formed number too large or too small for a double: true when its magnitude is beyond
 // the largest double (rather than below the smallest).
 bool IsHuge(std::string_view t) {
@@ -97,17 +114,7 @@ bool IsHuge(std::string_view t) {
             }
         }
     }
-    long long exponent = 0;
-    if (i < t.size()) {
-        const bool negative = i + 1 < t.size() && t[i + 1] == '-';
-        for (++i; i < t.size(); ++i) {
-            if (t[i] >= '0' && t[i] <= '9' && exponent < 1000000) {
-                exponent = exponent * 10 + (t[i] - '0');
-            }
-        }
-        exponent = negative ? -exponent : exponent;
-    }
-    return order + exponent > 0;
+    return order + ExponentAt(t, i) > 0;
 }
 
 std::optional<double> ParseDecimal(std::string_view t) {
@@ -174,7 +181,33 @@ IntResult ParseTenths(const std::string& text, const char* field) {
     }
     // The range the module keeps; what the frame can carry beyond it is still sent.
     return {std::nullopt,
-            {QT_TRANSLATE_NOOP("protocol", "%1必须是 -12.8~12.7 之间的数字"), field}};
+            {QT_TRANSLATE_NOOP("protocol", "%1必须是 %2 之间的数字"), field, TenthsRangeText()}};
+}
+
+bool WholeTenths(const std::string& text) {
+    const std::string_view t = detail::Trimmed(text);
+    if (!IsDecimalNumber(t)) {
+        return false;
+    }
+    std::string digits;   // of the mantissa, without the point
+    long long point = 0;  // where the point stands in digits
+    std::size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    for (bool afterPoint = false; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        digits += t[i];
+        point += afterPoint ? 0 : 1;
+    }
+    point += ExponentAt(t, i);
+    // Digits from the hundredths on must be zeros.
+    for (std::size_t d = 0; d < digits.size(); ++d) {
+        if (static_cast<long long>(d) > point && digits[d] != '0') {
+            return false;
+        }
+    }
+    return true;
 }
 
 RequestResult MakeRequest(const RequestButton& entry, const RequestInputs& in) {

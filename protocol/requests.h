@@ -93,5 +93,9 @@ IntResult ParseStationAddress(const std::string& text);  // whole number 0..6553
 // process locale, times 10 rounded half to even, within -32768..32767. field (a marked text)
 // names it in the message, which gives the module's range -12.8~12.7.
 IntResult ParseTenths(const std::string& text, const char* field);
+// Whether a decimal number text (as ParseTenths reads it) names a whole number of tenths, so
+// that ParseTenths rounds nothing away: "1.5", "1.50", "15e-1", "-12.8", but not "0.05" or
+// "-12.85". False for a text that is not such a number.
+bool WholeTenths(const std::string& text);
 
 }  // namespace kvt

@@ -113,6 +113,12 @@ QString PortDriver::ServerAddress(int port) const {
     return QString::fromStdString(PortUrl(target->second));
 }
 
+bool PortDriver::Gateway(int port) const {
+    const auto target = targets_.find(port);
+    return target != targets_.end() && target->second.status == PortTextStatus::Ok &&
+           target->second.kind == PortKind::ModbusTcp;
+}
+
 SerialDriver& PortDriver::For(int port) {
     if (serialOpen_.count(port) != 0) {
         return serial_;

@@ -38,6 +38,8 @@ public:
     void Rescan() override;
     QString Describe(int port) const override;
     QString ServerAddress(int port) const override;
+    // The port's entry is a modbus-tcp:// address: modules answer through a Modbus TCP gateway.
+    bool Gateway(int port) const;
 
     int sio_open(int port) override;
     int sio_close(int port) override;

@@ -5,9 +5,16 @@
 
 #include <QSettings>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace kvt {
+
+namespace setting {
+// What a restart writes to the module's restart register, wherever it is sent from: the
+// console's "重启模块", a restore or clone, and kvt7418-cli restart.
+inline const QString RestartValue = QStringLiteral("Config/RestartValue");
+}  // namespace setting
 
 // The executable's name without directory and suffix, e.g. "kvt7418". Needs a
 // QCoreApplication.
@@ -18,5 +25,9 @@ QString ConsoleSettingsName();
 // HKEY_CURRENT_USER\Software\<name>. An empty organization would give "Unknown Organization"
 // and an error status, hence the executable's name as the organization.
 std::unique_ptr<QSettings> OpenConsoleSettings();
+
+// setting::RestartValue: decimal or 0x-prefixed hexadecimal 0..65535; otherwise the protocol's
+// default, kRestartConfirmValue.
+std::uint16_t RestartValue(QSettings& settings);
 
 }  // namespace kvt

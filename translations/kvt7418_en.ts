@@ -395,10 +395,6 @@
         <translation>Not confirmed; nothing was sent</translation>
     </message>
     <message>
-        <source>有超出模块范围的值, 没有发送任何内容</source>
-        <translation>A value is outside the module's range; nothing was sent</translation>
-    </message>
-    <message>
         <source>重启后在新设置下找不到模块</source>
         <translation>After the restart the module did not answer at its new settings</translation>
     </message>
@@ -411,8 +407,12 @@
         <translation>The port is closed or in use (search, another window). Open the port in the main window first.</translation>
     </message>
     <message>
-        <source>主窗口的地址必须是模块的站地址 1~254</source>
-        <translation>Station in the main window must be the module's station 1..254</translation>
+        <source>文件中有模块不接受的值, 这些设置未发送</source>
+        <translation>The file holds values the module does not take; those settings were not sent</translation>
+    </message>
+    <message>
+        <source>主窗口的地址必须是模块的站地址 %1</source>
+        <translation>Station in the main window must be the module's station %1</translation>
     </message>
 </context>
 <context>
@@ -892,12 +892,6 @@ Invalid port address: %2</translation>
 </translation>
     </message>
     <message>
-        <source>超出范围: %1
-</source>
-        <translation>Out of range: %1
-</translation>
-    </message>
-    <message>
         <source>模块已重启, 在站地址 %1 应答。
 </source>
         <translation>The module restarted and answers at station %1.
@@ -969,6 +963,46 @@ Invalid port address: %2</translation>
         <source>下一个站地址: %1</source>
         <translation>Next station: %1</translation>
     </message>
+    <message>
+        <source>无法读取 %1: 不是普通文件</source>
+        <translation>Cannot read %1: not a regular file</translation>
+    </message>
+    <message>
+        <source>无法读取 %1: 文件大于 %2 kB, 不是配置文件</source>
+        <translation>Cannot read %1: larger than %2 kB, not a profile</translation>
+    </message>
+    <message>
+        <source>模块拒绝: %1 (异常码 %2)
+</source>
+        <translation>Refused by the module: %1 (exception %2)
+</translation>
+    </message>
+    <message>
+        <source>模块拒绝重启 (异常码 %1): 新的串口设置在模块下次重启后生效
+</source>
+        <translation>The module refused the restart (exception %1): the new serial settings apply at its next restart
+</translation>
+    </message>
+    <message>
+        <source>未发送: %1 = %2, 不是该设置的值
+</source>
+        <translation>Not sent: %1 = %2, not a value of this setting
+</translation>
+    </message>
+    <message>
+        <source>站地址 00 的应答 (以读回为准): %1 %2
+</source>
+        <translation>Answer at station 00 (the read-back decides): %1 %2
+</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>未保存</source>
+        <translation>Not saved</translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmScan</name>
@@ -979,10 +1013,6 @@ Invalid port address: %2</translation>
     <message>
         <source> ms</source>
         <translation> ms</translation>
-    </message>
-    <message>
-        <source>每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要几十毫秒。</source>
-        <translation>How long each station is waited for beyond the request's and answer's transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer.</translation>
     </message>
     <message>
         <source>开始扫描</source>
@@ -1031,6 +1061,14 @@ Invalid port address: %2</translation>
     <message>
         <source>找到 %1 个模块; 无应答 %2, 噪声 %3, 其他站的应答 %4</source>
         <translation>%1 modules found; no answer %2, noise %3, answers of other stations %4</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要几十毫秒。自动: 串口 %1 ms; Modbus TCP 网关 %2 ms, 因为网关要等到自己的超时才回答该站没有模块。</source>
+        <translation>How long each station is waited for beyond the request's and answer's transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer. Auto: %1 ms on a serial line; %2 ms through a Modbus TCP gateway, which answers that no module is at a station only after its own time-out.</translation>
     </message>
 </context>
 <context>
@@ -1491,14 +1529,6 @@ Invalid port address: %2</translation>
         <translation>memory parity error</translation>
     </message>
     <message>
-        <source>网关路径不可用</source>
-        <translation>gateway path unavailable</translation>
-    </message>
-    <message>
-        <source>网关目标设备响应失败</source>
-        <translation>gateway target device failed to respond</translation>
-    </message>
-    <message>
         <source>未知异常</source>
         <translation>unknown exception</translation>
     </message>
@@ -1559,12 +1589,20 @@ Invalid port address: %2</translation>
         <translation>The station address must be a whole number (module addresses 1 to 254, 0 is broadcast)</translation>
     </message>
     <message>
-        <source>%1必须是 -12.8~12.7 之间的数字</source>
-        <translation>The %1 must be a number from -12.8 to 12.7</translation>
-    </message>
-    <message>
         <source>请先选择通道</source>
         <translation>Select the channel first</translation>
+    </message>
+    <message>
+        <source>网关路径不可用: 该站没有模块</source>
+        <translation>gateway path unavailable: no module at that station</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败: 该站没有模块</source>
+        <translation>gateway target device failed to respond: no module at that station</translation>
+    </message>
+    <message>
+        <source>%1必须是 %2 之间的数字</source>
+        <translation>The %1 must be a number within %2</translation>
     </message>
 </context>
 </TS>

@@ -17,8 +17,11 @@ QString ProtocolText(const Message& message) {
     if (message.empty()) {
         return {};
     }
-    const QString text = ProtocolText(message.text);
-    return message.arg ? text.arg(ProtocolText(message.arg)) : text;
+    QString text = ProtocolText(message.text);
+    if (message.arg) {
+        text = text.arg(ProtocolText(message.arg));
+    }
+    return message.detail ? text.arg(QString::fromUtf8(message.detail)) : text;
 }
 
 }  // namespace kvt

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "consolefixture.h"
 #include "module.h"
 #include "requests.h"
+#include "settings.h"
 
 namespace kvt {
 
@@ -47,8 +49,12 @@ public:
         modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                     [&](const auto& p) { return p.get() == &m; }));
     }
-    std::set<int> noisy;  // stations answered with bytes that fail the CRC
-    std::set<int> other;  // stations answered by the next station's frame
+    std::set<int> noisy;               // stations answered with bytes that fail the CRC
+    std::set<int> other;               // stations answered by the next station's frame
+    std::set<std::uint16_t> refusing;  // registers whose writes get exception 03
+    // 0 or more: a Modbus TCP gateway's answer for a station without a module, exception 0x0B,
+    // comes this much later; requests meanwhile wait.
+    int gatewayMs = -1;
     // Write requests answered before the modules fall silent; -1: no limit.
     int answeredWrites = -1;
 
@@ -60,11 +66,22 @@ private:
         if (port != port_ || frame.size() < 4) {
             return;
         }
+        if (gateway_ && gateway_->isActive()) {
+            waiting_.push_back(frame);
+            return;
+        }
         ++frames_;
         if (frame[1] == 0x06 && answeredWrites >= 0 && writes_ >= answeredWrites) {
             return;
         }
         writes_ += frame[1] == 0x06;
+        if (frame[1] == 0x06 &&
+            refusing.count(static_cast<std::uint16_t>(frame[2] << 8 | frame[3]))) {
+            driver_.deliver(port, *BuildFrame(QStringLiteral("%1 86 03")
+                                                  .arg(frame[0], 2, 16, QLatin1Char('0'))
+                                                  .toStdString()));
+            return;
+        }
         if (noisy.count(frame[0])) {
             driver_.deliver(port, {frame[0], 0x03, 0x02, 0x00, 0x05, 0x12, 0x34});
             return;
@@ -89,6 +106,25 @@ private:
         }
         if (!answers.empty()) {
             driver_.deliver(port, answers);
+        } else if (gatewayMs >= 0 && frame[0] != 0) {
+            noModule_ = *BuildFrame(QStringLiteral("%1 %2 0B")
+                                        .arg(frame[0], 2, 16, QLatin1Char('0'))
+                                        .arg(frame[1] | 0x80, 2, 16, QLatin1Char('0'))
+                                        .toStdString());
+            if (!gateway_) {
+                gateway_ = time_.create(&owner_);
+                QObject::connect(gateway_, &Timer::timeout, &owner_, [this] {
+                    gateway_->stop();
+                    driver_.deliver(port_, noModule_);
+                    while (!waiting_.empty() && !gateway_->isActive()) {
+                        const Bytes next = waiting_.front();
+                        waiting_.pop_front();
+                        Answer(port_, next);
+                    }
+                });
+            }
+            gateway_->setInterval(gatewayMs);
+            gateway_->start();
         }
         for (sim::Module* m : restarting) {
             m->Restart();
@@ -99,6 +135,10 @@ private:
     VirtualTime& time_;
     int port_;
     std::vector<std::unique_ptr<sim::Module>> modules_;
+    QObject owner_;
+    Timer* gateway_ = nullptr;
+    Bytes noModule_;
+    std::deque<Bytes> waiting_;
     int frames_ = 0;
     int writes_ = 0;
 };
@@ -133,8 +173,12 @@ private slots:
     void scanListsTheModulesAsFoundAndFillsTheStation();
     void scanCancels();
     void portLostWhileQuietEndsTheJobAtOnce();
+    void scanThroughAGatewayWaitsForItsAnswer();
     void saveCompareRestore();
     void restoreCutHalfWayAndValuesOutOfRange();
+    void aRestartAnsweredWithAnExceptionIsNoRestart();
+    void restoreWritesTheRestartValueOfTheSettings();
+    void saveReportsAFullDisk();
     void cloneStepsTheStationAndGrowsTheReport();
 
 private:
@@ -143,11 +187,27 @@ private:
     bool finish(JobWindow& w) {
         return runUntil([&] { return !w.Running(); });
     }
+    // Restores a profile of only station 7, with the serial settings and the restart.
+    bool restoreStation7(frmProfile& profiles) {
+        profiles.show();
+        nextFile = dir.filePath("moved.json");
+        QFile out(nextFile);
+        if (!out.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        out.write(R"({"format": "kvt7418-profile", "version": 1, "settings": {"station": 7}})");
+        out.close();
+        profiles.findChild<QCheckBox*>("chkSerial")->setChecked(true);
+        answers = {true};
+        profiles.Restore();
+        return finish(profiles);
+    }
     void expectLent(bool lent, const QString& why);
 
     std::unique_ptr<ConsoleFixture> c;
     std::unique_ptr<Bus> bus;
     std::unique_ptr<CommissionLauncher> launcher;
+    CommissionServices services;
     QTemporaryDir dir;
     QString nextFile;       // what the next file dialog returns
     QList<bool> answers;    // the answers to the next questions
@@ -160,7 +220,7 @@ void CommissionTest::init() {
     bus = std::make_unique<Bus>(c->driver, c->time, 1);
     c->startOpen({1});
     c->box("Slaveaddr")->setText("1");
-    CommissionServices services;
+    services = {};
     services.clock = &c->time;
     services.timers = &c->time;
     const auto file = [this](QWidget*, const QString&) { return nextFile; };
@@ -172,6 +232,7 @@ void CommissionTest::init() {
         return !answers.isEmpty() && answers.takeFirst();
     };
     services.warn = [this](QWidget*, const QString&, const QString& text) { warnings << text; };
+    services.openSettings = [this] { return c->settings(); };
     launcher = std::make_unique<CommissionLauncher>(*c->window, services);
     questions.clear();
     warnings.clear();
@@ -298,6 +359,25 @@ void CommissionTest::portLostWhileQuietEndsTheJobAtOnce() {
     QVERIFY(!c->window->PortOpen());
 }
 
+// Through a Modbus TCP gateway the margin's "自动" waits for the gateway's own answer for a
+// station without a module (exception 0x0B), which names no module.
+void CommissionTest::scanThroughAGatewayWaitsForItsAnswer() {
+    launcher.reset();
+    services.gateway = [](int port) { return port == 1; };
+    launcher = std::make_unique<CommissionLauncher>(*c->window, services);
+    bus->add(2, 222);
+    bus->gatewayMs = 1000;
+    frmScan& scan = launcher->Scan();
+    scan.show();
+    QCOMPARE(scan.findChild<QSpinBox*>("spnMargin")->text(), QString("自动"));
+    scan.findChild<QSpinBox*>("spnTo")->setValue(3);
+    scan.StartScan();
+    QVERIFY(finish(scan));
+    QCOMPARE(scan.List()->rowCount(), 1);
+    QCOMPARE(scan.List()->item(0, 1)->text(), QString("222"));
+    QCOMPARE(scan.SummaryText(), QString("找到 1 个模块; 无应答 2, 噪声 0, 其他站的应答 0"));
+}
+
 void CommissionTest::saveCompareRestore() {
     sim::Module& module = bus->add(1, 4660);
     sim::Module& neighbour = bus->add(5, 55, 10);  // CH1 offset 1.0
@@ -384,19 +464,38 @@ void CommissionTest::restoreCutHalfWayAndValuesOutOfRange() {
     profiles.Save();
     QVERIFY(finish(profiles));
 
-    // The fifth write (CH2 offset) gets no answer.
+    // The writes from the fifth (CH2 offset) on get no answer: the offset, sent to station 0,
+    // is proven by its read-back from station 1 (the module holds the value already); CH2's error
+    // output value stays in doubt.
     bus->answeredWrites = 4;
     answers = {true};
     profiles.Restore();
     QVERIFY(finish(profiles));
     QCOMPARE(profiles.ResultText(),
              QString("模块无应答\n"
-                     "已写入并确认: ch1.type ch1.offset ch1.error ch2.type\n"
-                     "已发送但未确认: ch2.offset\n"
-                     "未写入: ch2.error ch3.type ch3.offset ch3.error ch4.type ch4.offset "
+                     "已写入并确认: ch1.type ch1.offset ch1.error ch2.type ch2.offset\n"
+                     "已发送但未确认: ch2.error\n"
+                     "未写入: ch3.type ch3.offset ch3.error ch4.type ch4.offset "
                      "ch4.error ch5.type ch5.offset ch5.error ch6.type ch6.offset ch6.error "
                      "ch7.type ch7.offset ch7.error ch8.type ch8.offset ch8.error ch9.type "
-                     "ch9.offset ch9.error\n"));
+                     "ch9.offset ch9.error\n"
+                     "站地址 00 的应答 (以读回为准): ch1.offset 01 06 02 F8 00 00 09 83\n"));
+    QVERIFY(runUntil([&] { return !c->window->LineLent(); }, 200));
+
+    // Refused by the module: not in doubt, but refused, with the module's reason.
+    bus->answeredWrites = -1;
+    bus->refusing = {reg::InputType + 2};
+    answers = {true};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QVERIFY2(profiles.ResultText().startsWith(
+                 "模块拒绝了请求 (异常应答)\n"
+                 "已写入并确认: ch1.type ch1.offset ch1.error ch2.type ch2.offset ch2.error\n"
+                 "已发送但未确认: -\n"
+                 "未写入: ch3.offset ch3.error ch4.type "),
+             qPrintable(profiles.ResultText()));
+    QVERIFY(profiles.ResultText().contains("\n模块拒绝: ch3.type (异常码 03: 非法数据值)\n"));
+    bus->refusing.clear();
     QVERIFY(runUntil([&] { return !c->window->LineLent(); }, 200));
 
     // A value the module does not take: refused at reading the file, the line never lent.
@@ -412,6 +511,48 @@ void CommissionTest::restoreCutHalfWayAndValuesOutOfRange() {
     QVERIFY(questions.isEmpty());
     QVERIFY(!profiles.Running());
     QCOMPARE(bus->frames(), frames);
+}
+
+// A module that answers the restart with an exception has not restarted: the restore says so,
+// and the station box stays.
+void CommissionTest::aRestartAnsweredWithAnExceptionIsNoRestart() {
+    sim::Module& module = bus->add(1, 1);
+    bus->refusing = {reg::Restart};
+    frmProfile& profiles = launcher->Profiles();
+    QVERIFY(restoreStation7(profiles));
+    QCOMPARE(profiles.ResultText(),
+             QString("模块拒绝了请求 (异常应答)\n"
+                     "已写入并确认: station\n"
+                     "已发送但未确认: -\n"
+                     "未写入: -\n"
+                     "模块拒绝重启 (异常码 03: 非法数据值): 新的串口设置在模块下次重启后生效\n"));
+    QCOMPARE(module.station(), 7);  // took effect at its echo; the restart did not come
+    QCOMPARE(c->box("Slaveaddr")->text(), QString("1"));
+}
+
+// The restart writes the console's Config/RestartValue, as "重启模块" does.
+void CommissionTest::restoreWritesTheRestartValueOfTheSettings() {
+    bus->add(1, 1);
+    c->settings()->setValue(setting::RestartValue, QStringLiteral("0x1234"));
+    frmProfile& profiles = launcher->Profiles();
+    QVERIFY(restoreStation7(profiles));
+    QCOMPARE(c->driver.writes(1).back(), *BuildFrame("07 06 00 25 12 34"));
+    // The module's restart value is 0xAA55: it refuses.
+    QVERIFY(profiles.ResultText().startsWith("模块拒绝了请求 (异常应答)\n"));
+}
+
+// A save that cannot be written says so and never reports success: /dev/full is a device, not
+// a file a save may take the place of.
+void CommissionTest::saveReportsAFullDisk() {
+    bus->add(1, 1);
+    frmProfile& profiles = launcher->Profiles();
+    profiles.show();
+    nextFile = QStringLiteral("/dev/full");
+    profiles.Save();
+    QVERIFY(finish(profiles));
+    QCOMPARE(warnings, QStringList{"无法写入 /dev/full: 不是普通文件"});
+    QCOMPARE(profiles.ResultText(), QString("未保存"));
+    QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
 }
 
 void CommissionTest::cloneStepsTheStationAndGrowsTheReport() {

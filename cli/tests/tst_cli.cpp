@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kvt7418-cli as a script runs it: each command's output and exit code against simulated
 // modules on a pseudo-terminal, --json parsed, and the usage errors.
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +79,18 @@ private slots:
                                      << "no setting 'colour' (see --help for the names)";
         QTest::newRow("set out of range") << QStringList{"--port", "x", "set", "ch1.offset=13"}
                                           << "bad value for ch1.offset: '13' (takes -12.8~12.7)";
+        // Never rounded: into the range (-12.85 to -12.8) or out of it (12.75 to 12.8).
+        for (const char* value : {"-12.85", "12.75", "0.05"}) {
+            QTest::addRow("set offset %s", value)
+                << QStringList{"--port", "x", "set", QStringLiteral("ch1.offset=%1").arg(value)}
+                << QStringLiteral(
+                       "bad value for ch1.offset: '%1' (one decimal at most: the "
+                       "module keeps tenths)")
+                       .arg(value);
+        }
+        QTest::newRow("set error 1.25")
+            << QStringList{"--port", "x", "set", "ch2.error=1.25"}
+            << "bad value for ch2.error: '1.25' (one decimal at most: the module keeps tenths)";
         QTest::newRow("set twice")
             << QStringList{"--port", "x", "set", "stop=1", "stop=2"} << "stop given twice";
         QTest::newRow("timeout not a number")
@@ -338,6 +352,155 @@ private slots:
         QCOMPARE(json.exit, 0);
         QCOMPARE(json.json(), (QJsonObject{{"restarted", true}, {"station", 2}}));
         QTest::qWait(400);  // --restart-ms 200
+    }
+
+    // Only a regular file of a profile's size is read, before any port opens: not a FIFO, which
+    // would be waited on for ever, nor a device read without end.
+    void profileReadsAreBounded() {
+        const QString fifo = dir_.filePath("fifo.json");
+        QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+        const Outcome waited = Cli({"--port", "x", "--yes", "restore", fifo});
+        QCOMPARE(waited.exit, 2);
+        QCOMPARE(waited.err, "kvt7418-cli: cannot read " + fifo + ": not a regular file\n");
+        const Outcome device = Cli({"--port", "x", "compare", "/dev/zero"});
+        QCOMPARE(device.exit, 2);
+        QCOMPARE(device.err,
+                 QStringLiteral("kvt7418-cli: cannot read /dev/zero: not a regular file\n"));
+        QFile big(dir_.filePath("big.json"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(1 << 20, ' '));
+        big.close();
+        const Outcome large = Cli({"--port", "x", "--yes", "restore", big.fileName()});
+        QCOMPARE(large.exit, 2);
+        QCOMPARE(large.err, "kvt7418-cli: cannot read " + big.fileName() +
+                                ": larger than 64 kB, not a profile\n");
+    }
+
+    // A module may hold a code no setting has (here the baud code of 43000, which no PC port
+    // runs at): save keeps it as that code, compare lists it, restore sends everything else.
+    void aCodeNoSettingHasIsSavedComparedAndNotRestored() {
+        SimProcess own;
+        QVERIFY(own.start({"--no-drift", "--ignore-line-speed", "--restart-ms", "200", "--log",
+                           "--modules", "5", "--module", "4", "--baud-code", "8"}));
+        const QString file = dir_.filePath("station4.json");
+        QCOMPARE(Cli({"--port", own.device(), "--station", "4", "save", file}).exit, 0);
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("\n    \"baud\": \"unknown 0x0008\",\n"));
+
+        const Outcome compare = Cli({"--port", own.device(), "--station", "5", "compare", file});
+        QCOMPARE(compare.exit, 1);
+        QCOMPARE(compare.out, QStringLiteral("setting  file  module\n"
+                                             "station  4  5\n"
+                                             "baud  unknown 0x0008  9600\n"));
+
+        const Outcome restore =
+            Cli({"--port", own.device(), "--station", "4", "--yes", "restore", "--serial", file});
+        QCOMPARE(restore.exit, 2);
+        QVERIFY2(restore.out.startsWith("written: ch1.type "), qPrintable(restore.out));
+        QVERIFY(restore.out.contains(" stop parity station\n"));
+        QVERIFY2(restore.out.endsWith("not sent: baud is unknown 0x0008, not a value of this "
+                                      "setting\nrestarted; reach it next time with --station 4 "
+                                      "--baud 9600 --stop 1.0 --parity NONE\n"),
+                 qPrintable(restore.out));
+        // After the nine echoes of station 0 (logged, the read-back decides).
+        QVERIFY(
+            restore.err.startsWith("kvt7418-cli: ch1.offset: answer at station 0: 04 06 02 F8 "
+                                   "00 00 08 06\n"));
+        QVERIFY(
+            restore.err.endsWith("\nkvt7418-cli: baud: a value that no module takes, not "
+                                 "sent\n"));
+        const QString log = own.log();
+        QVERIFY(log.contains(" RX 04 06 00 23 00 00 "));  // parity
+        QVERIFY(!log.contains(" RX 04 06 00 1F "));       // baud
+    }
+
+    // The restart writes the console's restart value, and an exception is a refusal.
+    void restartWritesTheConsolesRestartValue() {
+        QTemporaryDir config;
+        QFile store(config.filePath("kvt7418-console.conf"));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("[Config]\nRestartValue=0x1234\n");
+        store.close();
+        const Outcome refused = Cli(on({"--station", "9", "--yes", "restart"}), config.path());
+        QCOMPARE(refused.exit, 1);
+        QCOMPARE(refused.err,
+                 QStringLiteral("kvt7418-cli: restart: the module refused it (exception)\n"));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return (log_ += sim_.log()).contains(" RX 09 06 00 25 12 34 "); }, 5000));
+    }
+
+    // Through a Modbus TCP gateway of the test's own: one request on the serial line at a time,
+    // exception 0x0B for a station where nothing answers (after its own wait), no answer to a
+    // write to station 0.
+    void throughAModbusTcpGateway() {
+        SimProcess own;
+        QVERIFY(own.start({"--no-drift", "--seed", "5", "--log", "--modules", "3,7"}));
+        QString log;
+        QMap<int, int> id;
+        static const QRegularExpression pattern(
+            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                log += own.log();
+                for (auto it = pattern.globalMatch(log); it.hasNext();) {
+                    const auto m = it.next();
+                    id[m.captured(1).toInt()] = m.captured(2).toInt();
+                }
+                return id.size() == 2;
+            },
+            5000));
+        TcpFront gateway;
+        QVERIFY(gateway.start(own.device(), TcpFront::Mode::Modbus));
+        gateway.actAsGateway(250);
+        const QStringList port{"--port", gateway.url()};
+
+        const Outcome scan = Cli(port + QStringList{"scan", "--to", "9"});
+        QCOMPARE(scan.exit, 0);
+        QCOMPARE(scan.out, QStringLiteral("station  id\n"
+                                          "      3  %1\n"
+                                          "      7  %2\n"
+                                          "2 module(s); 7 silent, 0 noisy answers, 0 from other "
+                                          "stations\n")
+                               .arg(id[3])
+                               .arg(id[7]));
+
+        const Outcome set =
+            Cli(port + QStringList{"--station", "3", "--yes", "set", "ch3.offset=1.5"});
+        QCOMPARE(set.exit, 0);
+        QCOMPARE(set.out, QStringLiteral("written: ch3.offset\n"));
+        QCOMPARE(set.err, QString());  // the gateway passed no answer of station 0 back
+        QCOMPARE(Cli(port + QStringList{"--station", "3", "read", "ch3.offset"}).out,
+                 QStringLiteral("ch3.offset  1.5\n"));
+        QVERIFY((log += own.log()).contains(" RX 00 06 02 FA 00 0F "));
+
+        // On the direct line the echo of station 0 comes, and is logged.
+        const Outcome direct =
+            Cli({"--port", own.device(), "--station", "7", "--yes", "set", "ch4.offset=-0.5"});
+        QCOMPARE(direct.exit, 0);
+        QVERIFY2(direct.err.startsWith("kvt7418-cli: ch4.offset: answer at station 0: "),
+                 qPrintable(direct.err));
+
+        const QString file = dir_.filePath("gateway.json");
+        QCOMPARE(Cli(port + QStringList{"--station", "3", "save", file}).exit, 0);
+        QFile profile(file);
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QByteArray text = profile.readAll();
+        profile.close();
+        text.replace("\"ch3.offset\": 1.5", "\"ch3.offset\": -2.5");
+        text.replace("\"ch9.type\": \"PT100\"", "\"ch9.type\": \"K\"");
+        QVERIFY(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write(text);
+        profile.close();
+        const Outcome restore =
+            Cli(port + QStringList{"--station", "3", "--yes", "--json", "restore", file});
+        QCOMPARE(restore.exit, 0);
+        QCOMPARE(restore.json()["result"].toString(), "ok");
+        QCOMPARE(restore.json()["written"].toArray().size(), 27);
+        QCOMPARE(restore.json()["echoes"].toArray(), QJsonArray());
+        const Outcome same = Cli(port + QStringList{"--station", "3", "compare", file});
+        QCOMPARE(same.exit, 0);
+        QCOMPARE(same.out, QStringLiteral("no differences\n"));
     }
 
     void watchEndsWithExit3WhenThePortGoesAway() {

@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#if defined(__unix__)
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#endif
+
 namespace {
 
 using kvt::FindSetting;
@@ -118,6 +129,15 @@ TEST(ProfileFile, RefusesWhatItCannotFullyUnderstand) {
          ProfileError::OutOfRange, "baud"},
         {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch4.offset": 12.8}})",
          ProfileError::OutOfRange, "ch4.offset"},
+        // Finer than the tenths the module keeps: never rounded to a neighbour.
+        {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch4.offset": 0.05}})",
+         ProfileError::BadValue, "ch4.offset"},
+        {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch4.offset": -12.85}})",
+         ProfileError::BadValue, "ch4.offset"},
+        {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch4.error": "1.25"}})",
+         ProfileError::BadValue, "ch4.error"},
+        {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch1.type": "unknown 99"}})",
+         ProfileError::BadValue, "ch1.type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,5 +149,107 @@ TEST(ProfileFile, RefusesWhatItCannotFullyUnderstand) {
         }
     }
 }
+
+// A register word a module holds that is none of its setting's values (an input type the table
+// does not have, an offset beyond a signed byte) is saved as its code, and read back as it.
+TEST(ProfileFile, KeepsUnknownCodesAsTheirCodes) {
+    Profile p = Sample();
+    p.set(*FindSetting("station"), 0);
+    p.set(*FindSetting("ch3.type"), 0x0099);
+    p.set(*FindSetting("ch5.offset"), 0x00C8);
+    const std::string text = kvt::WriteProfile(p).toStdString();
+    for (const char* line :
+         {"\"station\": \"unknown 0x0000\",", "\"ch3.type\": \"unknown 0x0099\",",
+          "\"ch5.offset\": \"unknown 0x00C8\","}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    const kvt::ProfileRead r = ReadProfile(QByteArray::fromStdString(text));
+    ASSERT_TRUE(r.profile) << r.detail;
+    EXPECT_EQ(r.profile->values, p.values);
+    // And compare lists it against what a module holds.
+    const std::vector<kvt::Difference> d = kvt::Compare(*r.profile, Sample());
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[1].setting->name, "ch3.type");
+    EXPECT_EQ(d[1].expected, 0x0099);
+    EXPECT_EQ(d[1].actual, 0x10);
+}
+
+#if defined(__unix__)
+
+class ProfileFiles : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    void write(const QString& file, const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Only a regular file of a profile's size is read: a device is not read without end, a FIFO not
+// waited on.
+TEST_F(ProfileFiles, ReadsOnlyRegularFilesOfAProfilesSize) {
+    const QString fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString big = path("big.json");
+    write(big, QByteArray(kvt::kMaxProfileFileBytes + 1, ' '));
+    const QString fits = path("fits.json");
+    write(fits, kvt::WriteProfile(Sample()).leftJustified(kvt::kMaxProfileFileBytes, ' '));
+    struct Case {
+        QString path;
+        kvt::FileProblem problem;
+    };
+    const Case cases[] = {
+        {"/dev/zero", kvt::FileProblem::NotAFile},
+        {fifo, kvt::FileProblem::NotAFile},
+        {dir_.path(), kvt::FileProblem::NotAFile},
+        {big, kvt::FileProblem::TooLarge},
+        {path("missing.json"), kvt::FileProblem::CannotOpen},
+        {fits, kvt::FileProblem::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const kvt::ProfileFile f = kvt::ReadProfileFile(c.path);
+        EXPECT_EQ(f.problem, c.problem);
+        EXPECT_EQ(f.read.profile.has_value(), c.problem == kvt::FileProblem::None);
+    }
+}
+
+// A save never takes the place of a device, and a write that fails leaves the old file whole.
+TEST_F(ProfileFiles, SaveFailsOnAFullDiskAndKeepsTheOldFile) {
+    QString detail;
+    EXPECT_EQ(kvt::SaveProfileFile("/dev/full", "{}", detail), kvt::FileProblem::NotAFile);
+    struct stat device {};
+    ASSERT_EQ(::stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+
+    const QString file = path("old.json");
+    write(file, "old");
+    // A file size limit: writes beyond it fail as on a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const kvt::FileProblem full = kvt::SaveProfileFile(file, kvt::WriteProfile(Sample()), detail);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(full, kvt::FileProblem::CannotWrite);
+    EXPECT_FALSE(detail.isEmpty());
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"old.json"});
+
+    EXPECT_EQ(kvt::SaveProfileFile(file, "new", detail), kvt::FileProblem::None);
+    old.close();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("new"));
+}
+
+#endif
 
 }  // namespace

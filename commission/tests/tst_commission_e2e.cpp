@@ -57,6 +57,11 @@ public:
         static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
         return static_cast<int>(log_.count(write));
     }
+    // Everything the simulator logged so far.
+    const QString& log() {
+        log_ += sim_.log();
+        return log_;
+    }
 
 private:
     std::map<int, int> Announced() {
@@ -173,6 +178,46 @@ private slots:
         }
     }
 
+    // A module that answers after the scan's time-out has its answer taken by the next request:
+    // the scan must still list no station that is not there and no ID that is not the module's.
+    void scanWithLateAnswersListsNoFalseModule_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("modules");
+        QTest::newRow("every answer 100 ms late")
+            << QStringList{"--delay", "100", "--modules", "1,2,3,4,5,6,7,8"} << 9600 << 10
+            << ScanJob::kDefaultMarginMs << 8;
+        QTest::newRow("late answers in the fault mix")
+            << QStringList{"--fault-mix", "delay=0.9:150", "--modules", "1,2,3,4,5,6,7,8"} << 9600
+            << 10 << ScanJob::kDefaultMarginMs << 8;
+    }
+    void scanWithLateAnswersListsNoFalseModule() {
+        QFETCH(QStringList, args);
+        QFETCH(int, baud);
+        QFETCH(int, last);
+        QFETCH(int, margin);
+        QFETCH(int, modules);
+        Bus bus;
+        QVERIFY(bus.start(args, baud));
+        const std::map<int, int> present = bus.announced(static_cast<std::size_t>(modules));
+        QCOMPARE(present.size(), std::size_t(modules));
+        for (int run = 0; run < 3; ++run) {
+            ScanJob scan(bus.line(), 1, last, margin);
+            QVERIFY(Run(scan, 120000));
+            QCOMPARE(StatusKey(scan.result().status), "ok");
+            for (const ScanJob::Module& m : scan.result().found) {
+                const auto it = present.find(m.station);
+                QVERIFY2(it != present.end(), qPrintable(QString::number(m.station)));
+                if (m.hardwareId) {
+                    QCOMPARE(QString("%1: %2").arg(m.station).arg(*m.hardwareId),
+                             QString("%1: %2").arg(m.station).arg(it->second));
+                }
+            }
+        }
+    }
+
     void cancelEndsTheScanAtOnce() {
         Bus bus;
         QVERIFY(bus.start({"--modules", "1,2"}));
@@ -242,16 +287,62 @@ private slots:
         RestoreJob no(bus.line(), 1, offsets, {}, {[] { return false; }, {}});
         QVERIFY(Run(no));
         QCOMPARE(StatusKey(no.result().status), "not-confirmed");
-        Profile bad;
-        bad.set(*FindSetting("ch1.type"), 0x10);
-        bad.set(*FindSetting("ch2.error"), 200);  // 20.0, beyond 12.7
-        RestoreJob range(bus.line(), 1, bad, {}, Yes());
-        QVERIFY(Run(range));
-        QCOMPARE(StatusKey(range.result().status), "out-of-range");
-        QCOMPARE(range.result().outOfRange->name, std::string("ch2.error"));
-        QCOMPARE(Names(range.result().unwritten),
-                 (std::vector<std::string>{"ch1.type", "ch2.error"}));
         QCOMPARE(bus.writesReceived(), 0);
+    }
+
+    // A code no module takes (a profile saved from a module that held one) is not sent, and
+    // only that setting: the others are written and confirmed.
+    void unknownValuesAloneAreNotSent() {
+        Bus bus;
+        QVERIFY(bus.start({}));
+        Profile p;
+        p.set(*FindSetting("ch1.type"), 0x10);
+        p.set(*FindSetting("ch2.type"), 0x0099);
+        p.set(*FindSetting("ch2.error"), 200);  // 20.0, beyond 12.7
+        p.set(*FindSetting("ch3.error"), 5);
+        RestoreJob restore(bus.line(), 1, p, {}, Yes());
+        QVERIFY(Run(restore));
+        const RestoreJob::Result& r = restore.result();
+        QCOMPARE(StatusKey(r.status), "out-of-range");
+        QVERIFY(r.done());
+        QCOMPARE(Names(r.written), (std::vector<std::string>{"ch1.type", "ch3.error"}));
+        QCOMPARE(r.unknown.size(), std::size_t(2));
+        QCOMPARE(r.unknown[0].setting->name, std::string("ch2.type"));
+        QCOMPARE(r.unknown[0].raw, std::uint16_t(0x0099));
+        QCOMPARE(r.unknown[1].setting->name, std::string("ch2.error"));
+        QCOMPARE(bus.writesReceived(), 2);
+        QVERIFY(!bus.log().contains(" RX 01 06 00 DD "));  // ch2.type
+        QVERIFY(!bus.log().contains(" RX 01 06 05 DD "));  // ch2.error
+    }
+
+    // The restart writes the value it is given, and an exception answering it is a refusal:
+    // the module did not restart.
+    void aRefusedRestartIsNoRestart() {
+        Bus bus;
+        QVERIFY(bus.start({"--restart-ms", "200"}));
+        Profile moved;
+        moved.set(*FindSetting("station"), 12);
+        RestoreJob::Options options = WithSerial(true);
+        options.restartValue = 0x1234;  // the simulator takes only 0xAA55
+        RestoreJob restore(bus.line(), 1, moved, options, Yes());
+        QVERIFY(Run(restore));
+        const RestoreJob::Result& r = restore.result();
+        QCOMPARE(StatusKey(r.status), "exception");
+        QVERIFY(r.restartRefused);
+        QVERIFY(!r.restarted);
+        QCOMPARE(Names(r.written), std::vector<std::string>{"station"});
+        QCOMPARE(r.last.exceptionCode, std::uint8_t(0x03));
+        // The new station answers at once; the restart went to it with the value given.
+        QVERIFY(bus.log().contains(" RX 0C 06 00 25 12 34 "));
+        QVERIFY(!bus.log().contains("restarting"));
+
+        int next = 20;
+        CloneJob clone(bus.line(), 12, ReadModule(bus.line(), 12), next, Yes(), 0x4321);
+        QVERIFY(Run(clone));
+        QCOMPARE(StatusKey(clone.row().result), "exception");
+        QVERIFY(!clone.restore().restarted);
+        QCOMPARE(next, 20);
+        QVERIFY(bus.log().contains(" RX 14 06 00 25 43 21 "));
     }
 
     void restoreCutByAPortLossSaysWhatWasWritten() {

@@ -165,5 +165,15 @@ TEST(TextForms, ExceptionMeanings) {
     EXPECT_EQ(ExceptionMeaning(0xFF), "未知异常");
 }
 
+// A gateway's own answers for a station where nothing answers name it: no module there.
+TEST(TextForms, GatewayExceptionsMeanNoModule) {
+    EXPECT_EQ(ExceptionMeaning(0x0A), "网关路径不可用: 该站没有模块");
+    EXPECT_EQ(ExceptionMeaning(0x0B), "网关目标设备响应失败: 该站没有模块");
+    for (int code = 0; code <= 0xFF; ++code) {
+        EXPECT_EQ(NoModuleException(static_cast<std::uint8_t>(code)), code == 0x0A || code == 0x0B)
+            << code;
+    }
+}
+
 }  // namespace
 }  // namespace kvt

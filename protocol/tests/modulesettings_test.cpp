@@ -53,6 +53,7 @@ TEST(ModuleSettings, ParsesTextFormsWithinTheModuleRanges) {
     constexpr auto Ok = ValueStatus::Ok;
     constexpr auto Bad = ValueStatus::NotAValue;
     constexpr auto Out = ValueStatus::OutOfRange;
+    constexpr auto Fine = ValueStatus::TooFine;
     const Case cases[] = {
         {"station", "1", Ok, 1, "1"},
         {"station", " 254 ", Ok, 254, "254"},
@@ -80,17 +81,27 @@ TEST(ModuleSettings, ParsesTextFormsWithinTheModuleRanges) {
         {"ch3.type", "PT1000", Ok, 0x01, "PT1000"},
         {"ch3.type", "N", Ok, 0x17, "N"},
         {"ch3.type", "PT10", Bad, 0, ""},
-        {"ch3.type", "16", Bad, 0, ""},         // a name, never a code
-        {"ch2.offset", "1.25", Ok, 12, "1.2"},  // half to even
+        {"ch3.type", "16", Bad, 0, ""},  // a name, never a code
         {"ch2.offset", "-12.8", Ok, 0xFF80, "-12.8"},
         {"ch2.offset", "12.7", Ok, 127, "12.7"},
         {"ch2.offset", "12.8", Out, 0, ""},
         {"ch2.offset", "-12.9", Out, 0, ""},
+        // Never rounded into the range or onto a neighbour.
+        {"ch2.offset", "-12.85", Fine, 0, ""},
+        {"ch2.offset", "12.75", Fine, 0, ""},
+        {"ch2.offset", "1.25", Fine, 0, ""},
+        {"ch2.offset", "0.05", Fine, 0, ""},
+        {"ch2.offset", "5e-2", Fine, 0, ""},
+        {"ch2.offset", "1.50", Ok, 15, "1.5"},
+        {"ch2.offset", "15e-1", Ok, 15, "1.5"},
+        {"ch2.offset", "-0.10", Ok, 0xFFFF, "-0.1"},
+        {"ch2.offset", "1e1", Ok, 100, "10"},
         {"ch2.offset", "0", Ok, 0, "0"},
         {"ch2.offset", "nan", Bad, 0, ""},
         {"ch2.offset", "", Bad, 0, ""},
         {"ch8.error", "-0.5", Ok, 0xFFFB, "-0.5"},
         {"ch8.error", "100", Out, 0, ""},
+        {"ch8.error", "0.15", Fine, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.text);
@@ -105,13 +116,37 @@ TEST(ModuleSettings, ParsesTextFormsWithinTheModuleRanges) {
     }
 }
 
-TEST(ModuleSettings, WordsOutsideTheRangeShowAsHex) {
-    EXPECT_EQ(kvt::SettingValueText(*FindSetting("station"), 0), "?0x0000");
-    EXPECT_EQ(kvt::SettingValueText(*FindSetting("baud"), 8), "?0x0008");
-    EXPECT_EQ(kvt::SettingValueText(*FindSetting("ch1.type"), 0x02), "?0x0002");
-    EXPECT_EQ(kvt::SettingValueText(*FindSetting("ch1.offset"), 0x0080), "?0x0080");
+// A word outside the range is its code, named unknown, and reads back as that code.
+TEST(ModuleSettings, WordsOutsideTheRangeAreUnknownCodes) {
+    struct Case {
+        const char* name;
+        std::uint16_t raw;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"station", 0, "unknown 0x0000"},        {"baud", 8, "unknown 0x0008"},
+        {"ch1.type", 0x0099, "unknown 0x0099"},  {"ch1.offset", 0x0080, "unknown 0x0080"},
+        {"ch9.error", 0xFF7F, "unknown 0xFF7F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kvt::SettingValueText(*FindSetting(c.name), c.raw), c.text);
+        EXPECT_EQ(kvt::ParseUnknownValueText(c.text), c.raw);
+        // A typed value it is not.
+        EXPECT_EQ(ParseSettingValue(*FindSetting(c.name), c.text).status, ValueStatus::NotAValue);
+    }
+    EXPECT_EQ(kvt::ParseUnknownValueText("unknown 0xabc"), 0x0ABC);
+    for (const char* text : {"unknown 0x", "unknown 0x12345", "unknown 0xZZ", "?0x0099",
+                             "Unknown 0x0099", "unknown 99", " unknown 0x0099"}) {
+        EXPECT_EQ(kvt::ParseUnknownValueText(text), std::nullopt) << text;
+    }
+}
+
+TEST(ModuleSettings, RangeTexts) {
+    EXPECT_EQ(kvt::RangeText(*FindSetting("station")), "1~254");
     EXPECT_EQ(kvt::RangeText(*FindSetting("baud")),
               "300 600 1200 2400 4800 9600 19200 38400 57600 115200");
+    EXPECT_EQ(kvt::RangeText(*FindSetting("ch1.offset")), "-12.8~12.7");
     EXPECT_EQ(kvt::RangeText(*FindSetting("ch1.error")), "-12.8~12.7");
 }
 

@@ -19,6 +19,13 @@ TcpFront::TcpFront(QObject* parent) : QObject(parent) {
     silence_.setInterval(kSilenceMs);
     connect(&silence_, &QTimer::timeout, this, &TcpFront::AnswerEnded);
     connect(&server_, &QTcpServer::newConnection, this, &TcpFront::Accept);
+    noAnswer_.setSingleShot(true);
+    connect(&noAnswer_, &QTimer::timeout, this, &TcpFront::NoAnswer);
+}
+
+void TcpFront::actAsGateway(int noAnswerMs) {
+    gateway_ = true;
+    noAnswer_.setInterval(noAnswerMs);
 }
 
 TcpFront::~TcpFront() {
@@ -65,6 +72,7 @@ void TcpFront::Accept() {
         client_ = next;
         request_.clear();
         transactions_.clear();
+        waiting_.clear();
         connect(next, &QTcpSocket::readyRead, this, &TcpFront::FromClient);
     }
 }
@@ -94,15 +102,50 @@ void TcpFront::FromClient() {
         if (request_.size() < 6 + length) {
             return;
         }
-        transactions_.push_back(static_cast<quint16>(byte(0) << 8 | byte(1)));
+        const auto transaction = static_cast<quint16>(byte(0) << 8 | byte(1));
         Bytes rtu(request_.begin() + 6, request_.begin() + 6 + length);
         std::uint8_t crcL = 0, crcH = 0;
         GetCRC(rtu, static_cast<std::int16_t>(rtu.size()), crcL, crcH);
         rtu.push_back(crcL);
         rtu.push_back(crcH);
-        (void)::write(fd_, rtu.data(), rtu.size());
         request_.remove(0, 6 + length);
+        if (gateway_) {
+            waiting_.push_back({transaction, rtu});
+            Pass();
+        } else {
+            transactions_.push_back(transaction);
+            (void)::write(fd_, rtu.data(), rtu.size());
+        }
     }
+}
+
+void TcpFront::Pass() {
+    if (onLine_ || waiting_.empty()) {
+        return;
+    }
+    onLine_ = waiting_.front();
+    waiting_.pop_front();
+    (void)::write(fd_, onLine_->rtu.data(), onLine_->rtu.size());
+    noAnswer_.start();
+}
+
+void TcpFront::Passed() {
+    noAnswer_.stop();
+    onLine_.reset();
+    Pass();
+}
+
+void TcpFront::NoAnswer() {
+    if (!onLine_) {
+        return;
+    }
+    const Bytes& rtu = onLine_->rtu;
+    if (rtu[0] != 0) {
+        const char exception[] = {static_cast<char>(rtu[0]), static_cast<char>(rtu[1] | 0x80),
+                                  0x0B};
+        Reply(onLine_->transaction, exception, 3);
+    }
+    Passed();
 }
 
 void TcpFront::FromDevice() {
@@ -123,21 +166,41 @@ void TcpFront::FromDevice() {
 void TcpFront::AnswerEnded() {
     const Bytes rtu(answer_.begin(), answer_.end());
     answer_.clear();
-    // A gateway passes on answers with a valid CRC, each for the oldest request waiting.
-    if (rtu.size() < 4 || !CheckCRC(rtu, static_cast<std::int16_t>(rtu.size())) ||
-        transactions_.empty() || !client_) {
+    const bool valid = rtu.size() >= 4 && CheckCRC(rtu, static_cast<std::int16_t>(rtu.size()));
+    const auto* unitAndPdu = reinterpret_cast<const char*>(rtu.data());
+    const int length = static_cast<int>(rtu.size()) - 2;
+    if (gateway_) {
+        // The answer of the request on the line; none for a broadcast write, whatever came (the
+        // echoes of several modules collide).
+        if (onLine_ && onLine_->rtu[0] == 0 && onLine_->rtu[1] == 0x06) {
+            Passed();
+        } else if (onLine_ && valid) {
+            Reply(onLine_->transaction, unitAndPdu, length);
+            Passed();
+        }
         return;
     }
-    const quint16 transaction = static_cast<quint16>(transactions_.front() + skew_);
+    // A gateway passes on answers with a valid CRC, each for the oldest request waiting.
+    if (!valid || transactions_.empty()) {
+        return;
+    }
+    const quint16 transaction = transactions_.front();
     transactions_.pop_front();
-    const int length = static_cast<int>(rtu.size()) - 2;
+    Reply(transaction, unitAndPdu, length);
+}
+
+void TcpFront::Reply(quint16 sent, const char* unitAndPdu, int length) {
+    if (!client_) {
+        return;
+    }
+    const auto transaction = static_cast<quint16>(sent + skew_);
     QByteArray adu;
     adu.append(static_cast<char>(transaction >> 8));
     adu.append(static_cast<char>(transaction & 0xFF));
     adu.append(2, '\0');
     adu.append(static_cast<char>(length >> 8));
     adu.append(static_cast<char>(length & 0xFF));
-    adu.append(reinterpret_cast<const char*>(rtu.data()), length);
+    adu.append(unitAndPdu, length);
     client_->write(adu);
 }
 

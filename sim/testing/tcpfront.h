@@ -3,7 +3,8 @@
 // each connection to a serial device (the simulator's pseudo-terminal), either passing bytes
 // through (raw TCP) or as a Modbus TCP gateway. The gateway side is written apart from the
 // console's own Modbus TCP framing, byte by byte, so that it checks that framing instead of
-// mirroring it.
+// mirroring it. By default it passes every request on at once; actAsGateway() makes it behave
+// as a real gateway does, with one request on the serial line at a time.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "framecodec.h"
 
@@ -36,12 +38,23 @@ public:
     void dropClient();
     // Modbus TCP: answers from now on carry this much added to their request's transaction id.
     void skewTransactions(int by) { skew_ = by; }
+    // Modbus TCP: from now on one request at a time goes to the line, the next when its answer
+    // has come; a unit that has not answered within noAnswerMs gets exception 0x0B (target
+    // device failed to respond) from the gateway, and the answer to a write to unit 0 (a
+    // broadcast) is not passed back.
+    void actAsGateway(int noAnswerMs);
 
 private:
     void Accept();
     void FromClient();
     void FromDevice();
     void AnswerEnded();
+    // Sends one Modbus TCP answer: unit id and PDU after the header.
+    void Reply(quint16 transaction, const char* unitAndPdu, int length);
+    // Gateway: the next waiting request goes to the line when it is free.
+    void Pass();
+    void Passed();
+    void NoAnswer();
 
     Mode mode_ = Mode::Raw;
     QTcpServer server_;
@@ -53,6 +66,15 @@ private:
     QByteArray answer_;                 // RTU bytes from the device since the last answer
     QTimer silence_;                    // an RTU answer ends with a pause on the line
     int skew_ = 0;
+    // Gateway
+    struct Request {
+        quint16 transaction;
+        Bytes rtu;  // with its CRC
+    };
+    bool gateway_ = false;
+    std::deque<Request> waiting_;
+    std::optional<Request> onLine_;  // the request whose answer the line owes
+    QTimer noAnswer_;
 };
 
 }  // namespace kvt
