@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -245,6 +246,20 @@ TEST(Metrics, LatestMetricsHandsOutWholeSnapshots) {
     done = true;
     reader.join();
     EXPECT_EQ(latest.Get()->lines[0].stations[7].exchanges[0], 2000);
+}
+
+// The configuration the package installs for the service is one the logger takes, and listens
+// on this machine only.
+TEST(Metrics, TheServicesExampleConfigurationReads) {
+    QFile file(QStringLiteral(KVT_SERVE_EXAMPLE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PlantConfigRead read = ReadPlantConfig(file.readAll());
+    ASSERT_TRUE(read.config.has_value()) << read.problem.text.toStdString();
+    EXPECT_EQ(read.config->listenHost, "127.0.0.1");
+    EXPECT_EQ(read.config->listenPort, 9741);
+    ASSERT_EQ(read.config->lines.size(), 1u);
+    EXPECT_EQ(read.config->lines[0].port, "/dev/ttyUSB0");
+    EXPECT_EQ(read.config->lines[0].stations, std::vector<int>{1});
 }
 
 }  // namespace
