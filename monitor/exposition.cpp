@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exposition.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +55,11 @@ void AppendNumber(std::string& out, double value) {
 
 // Backslash and line feed as \\ and \n; in a label value also the double quote as \".
 void AppendEscaped(std::string& out, const std::string& text, bool quote) {
+    const auto plain = [quote](char c) { return c != '\\' && c != '\n' && (c != '"' || !quote); };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += text;  // the usual case, at once
+        return;
+    }
     for (char c : text) {
         if (c == '\\') {
             out += "\\\\";
