@@ -67,8 +67,17 @@ void MetricsBook::Record(int line, const StationCycle& cycle) {
 }
 
 void MetricsBook::SetLineOpen(int line, bool open) {
-    if (line >= 0 && line < static_cast<int>(snapshot_.lines.size())) {
-        snapshot_.lines[line].open = open;
+    if (line < 0 || line >= static_cast<int>(snapshot_.lines.size())) {
+        return;
+    }
+    LineMetrics& l = snapshot_.lines[line];
+    l.open = open;
+    if (!open) {
+        // No cycle comes while the port is away: what the last one read is no longer current.
+        for (StationMetrics& s : l.stations) {
+            s.up = false;
+            s.traces = {};
+        }
     }
 }
 

@@ -95,6 +95,8 @@ public:
     // The latest cycle of the station cycle.reading.station of line `line` (an index into the
     // lines the book was made with). A line or station the book does not hold is ignored.
     void Record(int line, const StationCycle& cycle);
+    // A line whose port closes (or is lost) takes its stations down and their values away;
+    // their counts stay.
     void SetLineOpen(int line, bool open);
 
     const MetricsSnapshot& Current() const { return snapshot_; }

@@ -159,6 +159,26 @@ TEST(Metrics, AStationThatStopsAnsweringLosesItsValuesButKeepsItsCounts) {
               std::string::npos);
 }
 
+// While a line's port is away no cycle comes: its stations are down and show no values.
+TEST(Metrics, ALostPortTakesItsStationsDown) {
+    MetricsBook book({Line("COM1", {5}), Line("COM2", {5})});
+    book.SetLineOpen(0, true);
+    book.SetLineOpen(1, true);
+    book.Record(0, Station5Cycle());
+    book.Record(1, Station5Cycle());
+    book.SetLineOpen(0, false);
+    const std::string text = Text(book);
+    EXPECT_NE(text.find("kvt7418_station_up{port=\"COM1\",station=\"5\"} 0\n"), std::string::npos);
+    EXPECT_EQ(text.find("kvt7418_temperature_celsius{port=\"COM1\""), std::string::npos);
+    EXPECT_EQ(text.find("kvt7418_cold_junction_celsius{port=\"COM1\""), std::string::npos);
+    EXPECT_NE(text.find("{port=\"COM1\",station=\"5\",result=\"ok\"} 2\n"), std::string::npos);
+    EXPECT_NE(text.find("kvt7418_line_open{port=\"COM1\"} 0\n"), std::string::npos);
+    // The other line goes on.
+    EXPECT_NE(text.find("kvt7418_station_up{port=\"COM2\",station=\"5\"} 1\n"), std::string::npos);
+    EXPECT_NE(text.find("kvt7418_temperature_celsius{port=\"COM2\",station=\"5\",channel=\"CH1\""),
+              std::string::npos);
+}
+
 TEST(Metrics, CyclesOfALineOrStationTheBookDoesNotHoldAreIgnored) {
     MetricsBook book({Line("COM1", {1, 2}), Line("COM2", {3})});
     const std::string before = Text(book);
