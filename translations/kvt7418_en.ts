@@ -1493,6 +1493,10 @@ Invalid port address: %2</translation>
         <source>范围 %1 应从小到大写 (例如 9-12)</source>
         <translation>the range %1 must go upwards (for example 9-12)</translation>
     </message>
+    <message>
+        <source>无法在 %1 上提供指标: %2</source>
+        <translation>Cannot serve the metrics on %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>protocol</name>
