@@ -342,8 +342,8 @@ QString CheckText(const SensorCheckJob::Result& r) {
     for (int ch = 0; ch < reg::ChannelCount; ++ch) {
         const auto index = static_cast<std::size_t>(ch);
         const ChannelCheck& c = check.channels[index];
-        const QJsonValue type = TypeJson(c.actualType, ch);
-        line(QStringLiteral("ch%1").arg(ch + 1), type.isString() ? type.toString() : "?", c,
+        line(QStringLiteral("ch%1").arg(ch + 1),
+             TypeJson(c.actualType, ch).toString(QStringLiteral("?")), c,
              r.readings.channels[index]);
     }
     line(QStringLiteral("cj"), QString(), check.coldJunction, r.readings.coldJunction);
@@ -794,20 +794,22 @@ private:
         if (r.status != JobStatus::Ok) {
             return Failed("check", r.status, r.last);
         }
+        QString why;
+        const bool certified =
+            !a_.certificate.empty() &&
+            WriteCertificate(CertificateOf(r, QDateTime::currentDateTime(), KVT_VERSION),
+                             QString::fromStdString(a_.certificate), &why);
         if (a_.json) {
             QJsonObject json = CheckJson(r);
             json["station"] = a_.station;
-            if (!a_.certificate.empty()) {
+            if (certified) {
                 json["certificate"] = QString::fromStdString(a_.certificate);
             }
             PrintJson(json);
         } else {
             Print(CheckText(r));
         }
-        QString why;
-        if (!a_.certificate.empty() &&
-            !WriteCertificate(CertificateOf(r, QDateTime::currentDateTime(), KVT_VERSION),
-                              QString::fromStdString(a_.certificate), &why)) {
+        if (!a_.certificate.empty() && !certified) {
             CannotWrite(a_.certificate, why);
             return exitcode::Usage;
         }
