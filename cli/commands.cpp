@@ -86,15 +86,19 @@ QString StatusText(JobStatus s) {
     return {};
 }
 
-// Why an exchange failed; an exception answer by its code and the protocol's meaning of it (a
-// gateway's own codes among them).
+// Why a command failed. An exception answer is named by its code and the protocol's meaning of it
+// (a gateway's own codes among them), also where it counts as another failure (a gateway's "no
+// module there" is no answer).
 QString WhyText(JobStatus s, const ExchangeResult& last) {
-    if (s != JobStatus::Exception) {
+    if (last.status != ExchangeStatus::Exception) {
         return StatusText(s);
     }
-    return QStringLiteral("exception 0x%1: %2")
-        .arg(QString::number(last.exceptionCode, 16).toUpper().rightJustified(2, QLatin1Char('0')),
-             ProtocolText(ExceptionMeaning(last.exceptionCode)));
+    const QString exception = QStringLiteral("exception 0x%1: %2")
+                                  .arg(QString::number(last.exceptionCode, 16)
+                                           .toUpper()
+                                           .rightJustified(2, QLatin1Char('0')),
+                                       ProtocolText(ExceptionMeaning(last.exceptionCode)));
+    return s == JobStatus::Exception ? exception : StatusText(s) + " (" + exception + ")";
 }
 
 // Keyed by the error itself, so that a new kind of error is a compiler warning here instead of
