@@ -54,11 +54,49 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"scan", 0, 0},    {"read", 0, 1},    {"watch", 0, 0}, {"save", 1, 1},
-    {"compare", 1, 1}, {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0},
+    {"scan", 0, 0},    {"read", 0, 64}, {"watch", 0, 0},   {"save", 1, 1},  {"compare", 1, 1},
+    {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0}, {"check", 0, 0},
 };
 
+// "3,7": channels 1..9, each once at most.
+bool ParseChannels(const std::string& text, std::array<bool, reg::ChannelCount>& out) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        int channel = 0;
+        if (!ParseInt(text.substr(from, comma - from), 1, reg::ChannelCount, channel)) {
+            return false;
+        }
+        out[static_cast<std::size_t>(channel - 1)] = true;
+        if (comma == text.size()) {
+            return true;
+        }
+        from = comma + 1;
+    }
+}
+
 }  // namespace
+
+std::optional<ReadItem> ParseReadItem(const std::string& word) {
+    if (word == "all") {
+        return ReadItem{ReadItem::Channels};
+    }
+    if (word == "cj") {
+        return ReadItem{ReadItem::ColdJunction};
+    }
+    if (word == "id") {
+        return ReadItem{ReadItem::HardwareId};
+    }
+    int channel = 0;
+    if (word.size() == 3 && word.compare(0, 2, "ch") == 0 &&
+        ParseInt(word.substr(2), 1, reg::ChannelCount, channel)) {
+        return ReadItem{ReadItem::Channel, channel - 1};
+    }
+    if (const Setting* s = FindSetting(word)) {
+        return ReadItem{ReadItem::Setting, 0, s};
+    }
+    return std::nullopt;
+}
 
 Assignment ParseAssignment(const std::string& text, std::string& error) {
     const auto eq = text.find('=');
@@ -155,6 +193,15 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         } else if (name == "to") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.to);
             commandOptions.push_back(name);
+        } else if (name == "template") {
+            ok = value(a.templ) && !a.templ.empty();
+            commandOptions.push_back(name);
+        } else if (name == "certificate") {
+            ok = value(a.certificate) && !a.certificate.empty();
+            commandOptions.push_back(name);
+        } else if (name == "unused") {
+            ok = value(v) && ParseChannels(v, a.unused);
+            commandOptions.push_back(name);
         } else {
             r.error = "unknown option " + word;
             return r;
@@ -186,10 +233,12 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
     }
     // Each command option belongs to one command.
     for (const std::string& o : commandOptions) {
-        const bool fits = (o == "serial" && a.command == "restore") ||
-                          ((o == "interval" || o == "csv" || o == "count" || o == "force") &&
-                           a.command == "watch") ||
-                          ((o == "from" || o == "to") && a.command == "scan");
+        const bool fits =
+            (o == "serial" && a.command == "restore") ||
+            ((o == "interval" || o == "csv" || o == "count" || o == "force") &&
+             a.command == "watch") ||
+            ((o == "from" || o == "to") && a.command == "scan") ||
+            ((o == "template" || o == "certificate" || o == "unused") && a.command == "check");
         if (!fits) {
             r.error = "--" + o + " does not go with " + a.command;
             return r;
@@ -207,11 +256,16 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         r.error = "--from is above --to";
         return r;
     }
-    if (a.command == "read" && words == 1) {
-        const std::string& what = a.words[0];
-        if (what != "all" && what != "cj" && what != "id" && FindSetting(what) == nullptr) {
-            r.error = "read takes all, cj, id or a setting name, not '" + what + "'";
-            return r;
+    if (a.command == "read") {
+        for (auto w = a.words.begin(); w != a.words.end(); ++w) {
+            if (!ParseReadItem(*w)) {
+                r.error = "read takes all, ch1..ch9, cj, id or setting names, not '" + *w + "'";
+                return r;
+            }
+            if (std::find(a.words.begin(), w, *w) != w) {
+                r.error = *w + " given twice";
+                return r;
+            }
         }
     }
     if (a.command == "set") {
@@ -255,8 +309,9 @@ std::string HelpText() {
            "  scan [--from N] [--to N]   look for modules at stations " +
            stations(kScanLastStation) + " (any range in " + stations(kStationMax) +
            ")\n"
-           "  read [all|cj|id|NAME]      the nine channels (default), the cold junction, the\n"
-           "                             hardware ID, or one setting\n"
+           "  read [ITEM]...             the nine channels (all, the default), one channel\n"
+           "                             (ch1..ch9), the cold junction (cj), the hardware ID\n"
+           "                             (id) or a setting (NAME); several at once in one go\n"
            "  watch --interval S [--csv FILE [--force]] [--count N]\n"
            "                             read channels and cold junction every S seconds, for\n"
            "                             N cycles or until SIGINT or SIGTERM (the row under way\n"
@@ -270,6 +325,14 @@ std::string HelpText() {
            "                             station, baud, stop bits and parity, then restart\n"
            "  set NAME=VALUE...          write settings, each checked by echo and read-back\n"
            "  restart                    restart the module\n"
+           "  check [--template FILE] [--unused CH,...] [--certificate FILE.pdf]\n"
+           "                             the sensor check: per channel an open input, a\n"
+           "                             reading outside its input type's span, unstable\n"
+           "                             readings or an input type other than FILE's\n"
+           "                             (without --template: the module's own); exit 0:\n"
+           "                             every checked channel and the cold junction pass,\n"
+           "                             1: one fails. --unused: channels without a sensor,\n"
+           "                             not checked; --certificate writes the certificate\n"
            "\n"
            "Options:\n"
            "  --port COMn|PATH  a port number of the console's port map, a device path, or a\n"
@@ -293,8 +356,8 @@ std::string HelpText() {
            "Setting names (chN for channels 1..9):\n" +
            names +
            "\n"
-           "Exit codes: 0 ok, 1 the module answered with an error or differs, 2 usage or an\n"
-           "unreadable file, 3 port, 4 no answer, 5 not confirmed.\n";
+           "Exit codes: 0 ok, 1 the module answered with an error, differs or fails the\n"
+           "check, 2 usage or an unreadable file, 3 port, 4 no answer, 5 not confirmed.\n";
 }
 
 }  // namespace kvt::cli

@@ -3,6 +3,7 @@
 // first word that is not an option is the command, the words after it its arguments.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ struct Args {
     bool help = false;
     bool version = false;
 
-    std::string command;             // scan read watch save compare restore set restart
+    std::string command;             // scan read watch save compare restore set restart check
     std::vector<std::string> words;  // the command's arguments
     // Command options.
     double intervalS = 0;       // watch
@@ -55,6 +56,9 @@ struct Args {
     int from = 1;               // scan
     int to = kScanLastStation;  // scan
     std::vector<Assignment> assignments;  // set
+    std::string templ;        // check: the profile whose input types the module must have
+    std::string certificate;  // check: the PDF to write
+    std::array<bool, reg::ChannelCount> unused{};  // check: channels without a sensor
 };
 
 struct ParseResult {
@@ -64,5 +68,15 @@ struct ParseResult {
 
 ParseResult ParseArgs(const std::vector<std::string>& argv);  // without the program name
 std::string HelpText();
+
+// What `read` reads: the nine channels, one channel, the cold junction, the hardware ID or a
+// setting.
+struct ReadItem {
+    enum Kind { Channels, Channel, ColdJunction, HardwareId, Setting } kind = Channels;
+    int channel = 0;                        // Channel: 0..8
+    const kvt::Setting* setting = nullptr;  // Setting
+};
+// "all", "ch1".."ch9", "cj", "id" or a setting name; nullopt for anything else.
+std::optional<ReadItem> ParseReadItem(const std::string& word);
 
 }  // namespace kvt::cli

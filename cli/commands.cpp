@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <memory>
 
+#include "checkreport.h"
 #include "decode.h"
 #include "global.h"
 #include "jobs.h"
@@ -21,8 +22,10 @@
 #include "poller.h"
 #include "portdriver.h"
 #include "profile.h"
+#include "protocoltext.h"
 #include "recording.h"
 #include "registers.h"
+#include "sensorcheckjob.h"
 #include "settings.h"
 #include "stopsignals.h"
 
@@ -82,6 +85,21 @@ QString StatusText(JobStatus s) {
             return "the module did not answer at its new settings after the restart";
     }
     return {};
+}
+
+// Why a command failed. An exception answer is named by its code and the protocol's meaning of it
+// (a gateway's own codes among them), also where it counts as another failure (a gateway's "no
+// module there" is no answer).
+QString WhyText(JobStatus s, const ExchangeResult& last) {
+    if (last.status != ExchangeStatus::Exception) {
+        return StatusText(s);
+    }
+    const QString exception = QStringLiteral("exception 0x%1: %2")
+                                  .arg(QString::number(last.exceptionCode, 16)
+                                           .toUpper()
+                                           .rightJustified(2, QLatin1Char('0')),
+                                       ProtocolText(ExceptionMeaning(last.exceptionCode)));
+    return s == JobStatus::Exception ? exception : StatusText(s) + " (" + exception + ")";
 }
 
 // Keyed by the error itself, so that a new kind of error is a compiler warning here instead of
@@ -150,6 +168,22 @@ QString NameList(const std::vector<const Setting*>& settings) {
     return names.isEmpty() ? QStringLiteral("-") : names.join(' ');
 }
 
+std::uint16_t RegisterOf(const ReadItem& item) {
+    switch (item.kind) {
+        case ReadItem::Channels:
+            break;
+        case ReadItem::Channel:
+            return static_cast<std::uint16_t>(reg::ChannelTemp + item.channel);
+        case ReadItem::ColdJunction:
+            return reg::DeviceTemp;
+        case ReadItem::HardwareId:
+            return reg::HardwareId;
+        case ReadItem::Setting:
+            return item.setting->reg;
+    }
+    return reg::ChannelTemp;
+}
+
 QString Temperature(std::uint16_t raw) {
     return static_cast<std::int16_t>(raw) == kTempErrorValue
                ? QStringLiteral("fault")
@@ -159,6 +193,170 @@ QString Temperature(std::uint16_t raw) {
 QJsonValue TemperatureJson(std::uint16_t raw) {
     const auto v = static_cast<std::int16_t>(raw);
     return v == kTempErrorValue ? QJsonValue() : QJsonValue(v / 10.0);
+}
+
+// One item of `read` into its JSON key (the nine channels "channels", the cold junction
+// "coldJunction", the ID "id", a channel or a setting by its name) and its line of text.
+void AddReading(const ReadItem& item, const QString& word,
+                const std::vector<std::uint16_t>& registers, QJsonObject& json, QString& text) {
+    switch (item.kind) {
+        case ReadItem::Channels: {
+            QJsonArray channels;
+            for (std::size_t ch = 0; ch < registers.size(); ++ch) {
+                channels.append(TemperatureJson(registers[ch]));
+                text += QStringLiteral("ch%1  %2\n").arg(ch + 1).arg(Temperature(registers[ch]));
+            }
+            json["channels"] = channels;
+            return;
+        }
+        case ReadItem::Channel:
+            json[word] = TemperatureJson(registers[0]);
+            text += word + "  " + Temperature(registers[0]) + "\n";
+            return;
+        case ReadItem::ColdJunction:
+            json["coldJunction"] = TemperatureJson(registers[0]);
+            text += "cj  " + Temperature(registers[0]) + "\n";
+            return;
+        case ReadItem::HardwareId:
+            json["id"] = registers[0];
+            text += QStringLiteral("id  %1\n").arg(registers[0]);
+            return;
+        case ReadItem::Setting:
+            json[word] = SettingJson(*item.setting, registers[0]);
+            text += word + "  " +
+                    QString::fromStdString(SettingValueText(*item.setting, registers[0])) + "\n";
+            return;
+    }
+}
+
+// watch's table: the time, CH1..CH9 and the cold junction in columns wide enough for "-200.0",
+// "1372.0" and "fault", the status.
+constexpr int kWatchValueWidth = 6;
+
+QString WatchHeader() {
+    QString text = QStringLiteral("time").leftJustified(
+        static_cast<int>(live::IsoTime(QDateTime::currentDateTime()).size()));
+    for (int ch = 1; ch <= reg::ChannelCount; ++ch) {
+        text += "  " + QStringLiteral("ch%1").arg(ch).rightJustified(kWatchValueWidth);
+    }
+    return text + "  " + QStringLiteral("cj").rightJustified(kWatchValueWidth) + "  status\n";
+}
+
+QString WatchRow(const live::Cycle& c, const QString& status) {
+    QString text = live::IsoTime(c.time);
+    for (const live::Cell& cell : c.cells) {
+        const QString value = cell.state == live::CellState::Value
+                                  ? QString::number(cell.celsius, 'f', 1)
+                              : cell.state == live::CellState::Fault ? QStringLiteral("fault")
+                                                                     : QStringLiteral("-");
+        text += "  " + value.rightJustified(kWatchValueWidth);
+    }
+    return text + "  " + status + "\n";
+}
+
+// The sensor check's result, channel by channel: what was read, the verdict and every reason.
+QString ReadingsText(const std::vector<std::uint16_t>& words) {
+    QStringList texts;
+    for (const std::uint16_t word : words) {
+        texts << Temperature(word);
+    }
+    return texts.join(' ');
+}
+
+QJsonArray ReadingsJson(const std::vector<std::uint16_t>& words) {
+    QJsonArray values;
+    for (const std::uint16_t word : words) {
+        values.append(TemperatureJson(word));
+    }
+    return values;
+}
+
+QStringList Reasons(const ChannelCheck& c, int maxSpreadTenths) {
+    QStringList reasons;
+    for (const SensorFault f : c.faults) {
+        reasons << FaultText(f, c, maxSpreadTenths);
+    }
+    return reasons;
+}
+
+QJsonObject VerdictJson(const ChannelCheck& c, const std::vector<std::uint16_t>& readings,
+                        int maxSpreadTenths) {
+    QJsonArray faults;
+    for (const SensorFault f : c.faults) {
+        faults.append(
+            QJsonObject{{"fault", FaultKey(f)}, {"reason", FaultText(f, c, maxSpreadTenths)}});
+    }
+    return {
+        {"readings", ReadingsJson(readings)}, {"check", VerdictKey(c.verdict)}, {"faults", faults}};
+}
+
+QJsonValue TypeJson(const std::optional<std::uint8_t>& code, int channel) {
+    return code ? SettingJson(*FindSetting("ch" + std::to_string(channel + 1) + ".type"), *code)
+                : QJsonValue();
+}
+
+QJsonObject CheckJson(const SensorCheckJob::Result& r) {
+    const SensorCheck& check = r.check;
+    QJsonObject settings;
+    for (const Setting& s : ModuleSettings()) {
+        if (const std::optional<std::uint16_t> raw = r.module.value(s)) {
+            settings[QString::fromStdString(s.name)] = SettingJson(s, *raw);
+        }
+    }
+    QJsonArray channels;
+    for (int ch = 0; ch < reg::ChannelCount; ++ch) {
+        const auto index = static_cast<std::size_t>(ch);
+        const ChannelCheck& c = check.channels[index];
+        QJsonObject o = VerdictJson(c, r.readings.channels[index], check.maxSpreadTenths);
+        o["channel"] = ch + 1;
+        o["type"] = TypeJson(c.actualType, ch);
+        o["templateType"] = TypeJson(c.expectedType, ch);
+        channels.append(o);
+    }
+    return {{"id", r.module.hardwareId ? QJsonValue(*r.module.hardwareId) : QJsonValue()},
+            {"settings", settings},
+            {"channels", channels},
+            {"coldJunction",
+             VerdictJson(check.coldJunction, r.readings.coldJunction, check.maxSpreadTenths)},
+            {"check", check.pass() ? "pass" : "fail"}};
+}
+
+// "ID 4660  station 2  baud 9600  stop 1.0  parity NONE", a line per channel and the cold
+// junction ("ch3  PT100  fault fault fault fault fault  fail  broken sensor or open input ..."),
+// and the verdict with the channels that fail.
+QString CheckText(const SensorCheckJob::Result& r) {
+    const SensorCheck& check = r.check;
+    QString text = QStringLiteral("ID %1").arg(r.module.hardwareId.value_or(0));
+    for (const char* name : {"station", "baud", "stop", "parity"}) {
+        const Setting& s = *FindSetting(name);
+        text += QStringLiteral("  %1 %2").arg(
+            name, QString::fromStdString(SettingValueText(s, r.module.value(s).value_or(0))));
+    }
+    text += "\n";
+    QStringList failing;
+    const auto line = [&](const QString& name, const QString& type, const ChannelCheck& c,
+                          const std::vector<std::uint16_t>& readings) {
+        QStringList fields{name};
+        if (!type.isEmpty()) {
+            fields << type;
+        }
+        fields << ReadingsText(readings) << VerdictKey(c.verdict);
+        const QStringList reasons = Reasons(c, check.maxSpreadTenths);
+        if (!reasons.isEmpty()) {
+            fields << reasons.join(QStringLiteral("; "));
+            failing << name;
+        }
+        text += fields.join(QStringLiteral("  ")) + "\n";
+    };
+    for (int ch = 0; ch < reg::ChannelCount; ++ch) {
+        const auto index = static_cast<std::size_t>(ch);
+        const ChannelCheck& c = check.channels[index];
+        line(QStringLiteral("ch%1").arg(ch + 1),
+             TypeJson(c.actualType, ch).toString(QStringLiteral("?")), c,
+             r.readings.channels[index]);
+    }
+    line(QStringLiteral("cj"), QString(), check.coldJunction, r.readings.coldJunction);
+    return text + (check.pass() ? QStringLiteral("pass\n") : "fail: " + failing.join(' ') + "\n");
 }
 
 class Session {
@@ -189,12 +387,15 @@ public:
         if (c == "restart") {
             return Restart();
         }
+        if (c == "check") {
+            return Check();
+        }
         return Restore();  // restore, set
     }
 
-    // The file of save, compare and restore is checked before the port opens.
-    static bool ReadProfileFile(const Args& a, Profile& profile, std::FILE* err) {
-        const ProfileFile file = kvt::ReadProfileFile(QString::fromStdString(a.words[0]));
+    // The profile of compare and restore, and check's template, is checked before the port opens.
+    static bool ReadProfileFile(const std::string& path, Profile& profile, std::FILE* err) {
+        const ProfileFile file = kvt::ReadProfileFile(QString::fromStdString(path));
         if (file.problem != FileProblem::None) {
             const QString why = file.problem == FileProblem::NotAFile
                                     ? QStringLiteral("not a regular file")
@@ -202,14 +403,14 @@ public:
                                     ? QStringLiteral("larger than %1 kB, not a profile")
                                           .arg(kMaxProfileFileBytes / 1024)
                                     : file.detail;
-            std::fprintf(err, "kvt7418-cli: cannot read %s: %s\n", a.words[0].c_str(),
+            std::fprintf(err, "kvt7418-cli: cannot read %s: %s\n", path.c_str(),
                          why.toLocal8Bit().constData());
             return false;
         }
         const ProfileRead& r = file.read;
         if (!r.profile) {
-            std::fprintf(err, "kvt7418-cli: %s: %s%s%s\n", a.words[0].c_str(),
-                         ProfileErrorText(r.error), r.detail.empty() ? "" : ": ", r.detail.c_str());
+            std::fprintf(err, "kvt7418-cli: %s: %s%s%s\n", path.c_str(), ProfileErrorText(r.error),
+                         r.detail.empty() ? "" : ": ", r.detail.c_str());
             return false;
         }
         profile = *r.profile;
@@ -222,6 +423,10 @@ private:
         QString why;
         if (a_.command == "save" && !CanWriteProfile(QString::fromStdString(a_.words[0]), why)) {
             return CannotWrite(a_.words[0], why);
+        }
+        if (!a_.certificate.empty() &&
+            !CanWriteCertificate(QString::fromStdString(a_.certificate), why)) {
+            return CannotWrite(a_.certificate, why);
         }
         if (a_.command == "watch" && !a_.csv.empty()) {
             csv_ = OpenRecording(QString::fromStdString(a_.csv), a_.force, why);
@@ -253,6 +458,7 @@ private:
                                                        QSettings::UserScope, kConsoleProgram);
                 },
                 std::map<int, QString>{});
+            NameMappedPort();
         } else {
             port_ = 1;
             driver_ = std::make_unique<PortDriver>(nullptr, std::map<int, QString>{{1, portText}});
@@ -265,7 +471,8 @@ private:
         }
         if (rc != SIO_OK) {
             const char* why =
-                rc == SIO_NODEVICE      ? "no such device"
+                unmapped_               ? "not in the console's port map"
+                : rc == SIO_NODEVICE    ? "no such device"
                 : rc == SIO_BUSY        ? "held by another program"
                 : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
                 : rc == SIO_UNSUPPORTED ? "the rate is not supported"
@@ -275,7 +482,11 @@ private:
                 : rc == SIO_BADADDRESS  ? "not a server address (tcp://HOST:PORT or "
                                           "modbus-tcp://HOST:PORT)"
                                         : "it does not open";
-            std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n", a_.port.c_str(), why);
+            std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n",
+                         (portName_.isEmpty() ? QString::fromStdString(a_.port) : portName_)
+                             .toLocal8Bit()
+                             .constData(),
+                         why);
             return exitcode::Port;
         }
         line_ =
@@ -286,6 +497,21 @@ private:
         }
         return exitcode::Ok;
     }
+
+    // A COM number is named with what the console's port map gives it: "COM3 (/dev/ttyUSB0)",
+    // "COM7 (tcp://10.0.0.5:4001)".
+    void NameMappedPort() {
+        const QString device = driver_->Describe(port_).section(QLatin1Char('\n'), 0, 0);
+        portName_ = QStringLiteral("COM%1").arg(port_);
+        unmapped_ = device.isEmpty();
+        if (!unmapped_) {
+            portName_ += " (" + device + ")";
+        }
+    }
+
+    // "COM3 (/dev/ttyUSB0): " in front of a message about the line of a COM number; a port
+    // given as a path or an address is named by the command line itself.
+    QString Where() const { return portName_.isEmpty() ? QString() : portName_ + ": "; }
 
     std::uint8_t Station() const { return static_cast<std::uint8_t>(a_.station); }
 
@@ -322,9 +548,9 @@ private:
     void PrintJson(const QJsonObject& o) {
         Print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + "\n");
     }
-    int Failed(const QString& what, JobStatus s) {
-        std::fprintf(err_, "kvt7418-cli: %s: %s\n", what.toLocal8Bit().constData(),
-                     StatusText(s).toLocal8Bit().constData());
+    int Failed(const QString& what, JobStatus s, const ExchangeResult& last = {}) {
+        std::fprintf(err_, "kvt7418-cli: %s%s: %s\n", Where().toLocal8Bit().constData(),
+                     what.toLocal8Bit().constData(), WhyText(s, last).toLocal8Bit().constData());
         return ExitOf(s);
     }
 
@@ -380,37 +606,20 @@ private:
         return r.found.empty() ? exitcode::NoAnswer : exitcode::Ok;
     }
 
+    // Each item in its own exchange, in the order given; printed once all are read.
     int Read() {
-        const std::string what = a_.words.empty() ? "all" : a_.words[0];
-        const Setting* setting = FindSetting(what);
-        const std::uint16_t reg = what == "all"  ? reg::ChannelTemp
-                                  : what == "cj" ? reg::DeviceTemp
-                                  : what == "id" ? reg::HardwareId
-                                                 : setting->reg;
-        const ExchangeResult r = Exchange(reg, what == "all" ? reg::ChannelCount : 1);
-        if (!r.ok()) {
-            return Failed(QStringLiteral("read %1").arg(QString::fromStdString(what)), StatusOf(r));
-        }
+        const std::vector<std::string> words =
+            a_.words.empty() ? std::vector<std::string>{"all"} : a_.words;
         QJsonObject json{{"station", a_.station}};
         QString text;
-        if (what == "all") {
-            QJsonArray channels;
-            for (std::size_t ch = 0; ch < r.registers.size(); ++ch) {
-                channels.append(TemperatureJson(r.registers[ch]));
-                text += QStringLiteral("ch%1  %2\n").arg(ch + 1).arg(Temperature(r.registers[ch]));
+        for (const std::string& word : words) {
+            const ReadItem item = *ParseReadItem(word);
+            const ExchangeResult r =
+                Exchange(RegisterOf(item), item.kind == ReadItem::Channels ? reg::ChannelCount : 1);
+            if (!r.ok()) {
+                return Failed("read " + QString::fromStdString(word), StatusOf(r), r);
             }
-            json["channels"] = channels;
-        } else if (what == "cj") {
-            json["coldJunction"] = TemperatureJson(r.registers[0]);
-            text = "cj  " + Temperature(r.registers[0]) + "\n";
-        } else if (what == "id") {
-            json["id"] = r.registers[0];
-            text = QStringLiteral("id  %1\n").arg(r.registers[0]);
-        } else {
-            const QString value =
-                QString::fromStdString(SettingValueText(*setting, r.registers[0]));
-            json[QString::fromStdString(what)] = value;
-            text = QString::fromStdString(what) + "  " + value + "\n";
+            AddReading(item, QString::fromStdString(word), r.registers, json, text);
         }
         a_.json ? PrintJson(json) : Print(text);
         return exitcode::Ok;
@@ -450,14 +659,7 @@ private:
                 PrintJson(
                     {{"time", live::IsoTime(c.time)}, {"channels", values}, {"status", status}});
             } else {
-                QString text = live::IsoTime(c.time);
-                for (const live::Cell& cell : c.cells) {
-                    text += "  " + (cell.state == live::CellState::Value
-                                        ? QString::number(cell.celsius, 'f', 1)
-                                    : cell.state == live::CellState::Fault ? QStringLiteral("fault")
-                                                                           : QStringLiteral("-"));
-                }
-                Print(text + "  " + status + "\n");
+                Print(WatchRow(c, status));
             }
             tally.Add(c);
             if (stoppedBy != 0 || (a_.count > 0 && tally.cycles >= a_.count)) {
@@ -469,6 +671,9 @@ private:
             exit = Failed("watch", JobStatus::PortLost);
             loop.quit();
         });
+        if (!a_.json) {
+            Print(WatchHeader());
+        }
         poller.Start(Station(), static_cast<int>(a_.intervalS * 1000), true);
         loop.exec();
         return exit != exitcode::Ok ? exit : EndWatch(tally, stoppedBy);
@@ -487,14 +692,15 @@ private:
             text = "stopped by " + SignalName(stoppedBy) + ": " + text;
         }
         if (stoppedBy != 0 || tally.Exit() != exitcode::Ok) {
-            std::fprintf(err_, "kvt7418-cli: watch: %s\n", text.toLocal8Bit().constData());
+            std::fprintf(err_, "kvt7418-cli: %swatch: %s\n", Where().toLocal8Bit().constData(),
+                         text.toLocal8Bit().constData());
         }
         return tally.Exit();
     }
 
     int SaveOrCompare(bool save) {
         Profile file;
-        if (!save && !ReadProfileFile(a_, file, err_)) {
+        if (!save && !ReadProfileFile(a_.words[0], file, err_)) {
             return exitcode::Usage;
         }
         ReadProfileJob read(*line_, Station());
@@ -504,7 +710,7 @@ private:
             return Failed(QStringLiteral("reading %1")
                               .arg(QString::fromStdString(r.failedAt ? r.failedAt->name
                                                                      : std::string("the ID"))),
-                          r.status);
+                          r.status, r.last);
         }
         if (save) {
             Profile p = r.profile;
@@ -533,7 +739,9 @@ private:
             const QString expected =
                 QString::fromStdString(SettingValueText(*d.setting, d.expected));
             const QString actual = QString::fromStdString(SettingValueText(*d.setting, d.actual));
-            list.append(QJsonObject{{"setting", name}, {"file", expected}, {"module", actual}});
+            list.append(QJsonObject{{"setting", name},
+                                    {"file", SettingJson(*d.setting, d.expected)},
+                                    {"module", SettingJson(*d.setting, d.actual)}});
             text += name + "  " + expected + "  " + actual + "\n";
         }
         a_.json ? PrintJson({{"differences", list}, {"equal", differences.empty()}}) : Print(text);
@@ -548,7 +756,7 @@ private:
                 profile.set(*as.setting, as.raw);
                 serial = serial || as.setting->serial();
             }
-        } else if (!ReadProfileFile(a_, profile, err_)) {
+        } else if (!ReadProfileFile(a_.words[0], profile, err_)) {
             return exitcode::Usage;
         }
         RestoreJob::Options options;
@@ -588,8 +796,8 @@ private:
                        {"restartRefused", r.restartRefused},
                        {"station", r.station},
                        {"baud", line_->baud()},
-                       {"stop", CodeText("stop", line_->stopCode())},
-                       {"parity", CodeText("parity", line_->parityCode())},
+                       {"stop", SettingJson(*FindSetting("stop"), line_->stopCode())},
+                       {"parity", SettingJson(*FindSetting("parity"), line_->parityCode())},
                        {"echoes", echoes}});
         } else {
             // What came back to the writes to station 0, for the record: the read-back decided.
@@ -629,9 +837,43 @@ private:
             }
             return Failed(
                 at ? QString::fromStdString(at->name) : QString::fromStdString(a_.command),
-                r.status);
+                r.status, r.last);
         }
         return exitcode::Ok;
+    }
+
+    // The sensor check against the template's input types, or the module's own.
+    int Check() {
+        Profile templ;
+        if (!a_.templ.empty() && !ReadProfileFile(a_.templ, templ, err_)) {
+            return exitcode::Usage;
+        }
+        SensorCheckJob job(*line_, Station(), templ, a_.unused, {});
+        RunJob(job);
+        const SensorCheckJob::Result& r = job.result();
+        if (r.status != JobStatus::Ok) {
+            return Failed("check", r.status, r.last);
+        }
+        QString why;
+        const bool certified =
+            !a_.certificate.empty() &&
+            WriteCertificate(CertificateOf(r, QDateTime::currentDateTime(), KVT_VERSION),
+                             QString::fromStdString(a_.certificate), &why);
+        if (a_.json) {
+            QJsonObject json = CheckJson(r);
+            json["station"] = a_.station;
+            if (certified) {
+                json["certificate"] = QString::fromStdString(a_.certificate);
+            }
+            PrintJson(json);
+        } else {
+            Print(CheckText(r));
+        }
+        if (!a_.certificate.empty() && !certified) {
+            CannotWrite(a_.certificate, why);
+            return exitcode::Usage;
+        }
+        return r.check.pass() ? exitcode::Ok : exitcode::ModuleError;
     }
 
     // The options that reach the module at `station` over the line as it is set now.
@@ -655,7 +897,7 @@ private:
                                       });
         loop.exec();
         if (!result.ok()) {
-            return Failed("restart", StatusOf(result));
+            return Failed("restart", StatusOf(result), result);
         }
         a_.json ? PrintJson({{"restarted", true}, {"station", a_.station}})
                 : Print(QStringLiteral("restarting station %1\n").arg(a_.station));
@@ -666,6 +908,8 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int port_ = 1;
+    QString portName_;       // a COM number and its device; empty for a path or an address
+    bool unmapped_ = false;  // a COM number the console's port map has no device for
     std::unique_ptr<PortDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
     std::unique_ptr<live::CsvRecorder> csv_;  // watch --csv, opened before the port
@@ -674,11 +918,11 @@ private:
 }  // namespace
 
 int Run(const Args& args, std::FILE* out, std::FILE* err) {
-    if (args.command == "compare" || args.command == "restore") {
-        Profile checked;
-        if (!Session::ReadProfileFile(args, checked, err)) {
-            return exitcode::Usage;
-        }
+    const std::string& profile =
+        args.command == "compare" || args.command == "restore" ? args.words[0] : args.templ;
+    Profile checked;
+    if (!profile.empty() && !Session::ReadProfileFile(profile, checked, err)) {
+        return exitcode::Usage;
     }
     return Session(args, out, err).Run();
 }

@@ -60,6 +60,15 @@ bool WriteProfileFile(const QString& path, const QByteArray& text, QString& why)
     return complete;
 }
 
+bool CanWriteCertificate(const QString& path, QString& why) {
+    QSaveFile probe(path);  // left uncommitted, it takes its temporary file with it
+    if (!probe.open(QIODevice::WriteOnly)) {
+        why = probe.errorString();
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<live::CsvRecorder> OpenRecording(const QString& path, bool force, QString& why) {
     const QFileInfo info(path);
     const bool continued = !force && info.isFile() && info.size() > 0;

@@ -18,6 +18,10 @@ namespace kvt::cli {
 bool CanWriteProfile(const QString& path, QString& why);
 bool WriteProfileFile(const QString& path, const QByteArray& text, QString& why);
 
+// check --certificate: the page replaces a file only once it is complete on disk, through a save
+// file; a path where a device or a pipe stands, which a save file cannot replace, is refused.
+bool CanWriteCertificate(const QString& path, QString& why);
+
 // watch --csv: a new file, a recording of the same columns continued after its last row, or with
 // `force` any file made anew. An existing file of other contents is refused: nothing is cut
 // short unasked. Null and `why` when it cannot or may not be written.

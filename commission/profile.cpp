@@ -70,6 +70,11 @@ QByteArray WriteProfile(const Profile& profile) {
     return out;
 }
 
+QJsonValue SettingJson(const Setting& s, std::uint16_t raw) {
+    const QString text = QString::fromStdString(SettingValueText(s, raw));
+    return NumericKind(s.kind) && InRange(s, raw) ? QJsonValue(text.toDouble()) : QJsonValue(text);
+}
+
 ProfileRead ReadProfile(const QByteArray& text) {
     ProfileRead result;
     auto fail = [&result](ProfileError error, const std::string& detail) {

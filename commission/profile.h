@@ -24,6 +24,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,9 @@ struct Profile {
 std::size_t SettingIndex(const Setting& s);
 
 QByteArray WriteProfile(const Profile& profile);
+// A setting's value as a profile file holds it: a number where its text form is one (station,
+// baud, offset, error output), its text otherwise ("PT100", "1.5", "EVEN", "?0x00FF").
+QJsonValue SettingJson(const Setting& s, std::uint16_t raw);
 
 enum class ProfileError {
     None,

@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kvt::cli::Args& a = r.args;
     FUZZ_REQUIRE(!a.port.empty() && a.station >= 1 && a.station <= 254 && a.from <= a.to);
     FUZZ_REQUIRE(a.command != "set" || a.assignments.size() == a.words.size());
+    for (const std::string& w : a.words) {
+        FUZZ_REQUIRE(a.command != "read" || kvt::cli::ParseReadItem(w));
+    }
     for (const kvt::cli::Assignment& as : a.assignments) {
         FUZZ_REQUIRE(as.setting && kvt::InRange(*as.setting, as.raw));
     }

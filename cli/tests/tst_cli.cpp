@@ -18,6 +18,60 @@
 
 using namespace kvt;
 
+namespace {
+
+// A Modbus TCP gateway that answers every request with one exception code, as a gateway whose
+// module is missing does (0x0B), written out byte by byte.
+class ExceptionGateway {
+public:
+    bool start(std::uint8_t code) {
+        code_ = code;
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* client = server_.nextPendingConnection();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                pending_ += client->readAll();
+                // The header: transaction (2), protocol (2), length (2), then unit and PDU.
+                while (pending_.size() >= 8 &&
+                       pending_.size() >= 6 + (quint8(pending_[4]) << 8 | quint8(pending_[5]))) {
+                    const QByteArray request =
+                        pending_.left(6 + (quint8(pending_[4]) << 8 | quint8(pending_[5])));
+                    pending_.remove(0, request.size());
+                    QByteArray answer = request.left(4);
+                    answer += QByteArray("\x00\x03", 2);
+                    answer += request[6];
+                    answer += char(quint8(request[7]) | 0x80);
+                    answer += char(code_);
+                    client->write(answer);
+                }
+            });
+        });
+        return server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url() const {
+        return QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(server_.serverPort());
+    }
+
+private:
+    QTcpServer server_;
+    std::uint8_t code_ = 0;
+    QByteArray pending_;
+};
+
+// A settings store of the console whose port map has these entries.
+bool WritePortMap(const QTemporaryDir& config, const QMap<QString, QString>& entries) {
+    QFile store(config.filePath("kvt7418-console.conf"));
+    if (!store.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray text = "[Ports]\nSystemPorts=false\n";
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        text += it.key().toUtf8() + "=" + it.value().toUtf8() + "\n";
+    }
+    return store.write(text) == text.size();
+}
+
+}  // namespace
+
 class CliTest : public QObject {
     Q_OBJECT
 private:
@@ -65,8 +119,23 @@ private slots:
                                    << "bad value for --station: '0'";
         QTest::newRow("baud 43000") << QStringList{"--port", "x", "--baud", "43000", "read"}
                                     << "bad value for --baud: '43000'";
-        QTest::newRow("read what") << QStringList{"--port", "x", "read", "ch1.colour"}
-                                   << "read takes all, cj, id or a setting name, not 'ch1.colour'";
+        QTest::newRow("read what")
+            << QStringList{"--port", "x", "read", "cj", "ch1.colour"}
+            << "read takes all, ch1..ch9, cj, id or setting names, not 'ch1.colour'";
+        QTest::newRow("read ch10")
+            << QStringList{"--port", "x", "read", "ch10"}
+            << "read takes all, ch1..ch9, cj, id or setting names, not 'ch10'";
+        QTest::newRow("read twice")
+            << QStringList{"--port", "x", "read", "ch1", "id", "ch1"} << "ch1 given twice";
+        QTest::newRow("check with a word")
+            << QStringList{"--port", "x", "check", "all"} << "wrong number of arguments for check";
+        QTest::newRow("template with read")
+            << QStringList{"--port", "x", "read", "--template", "t.json"}
+            << "--template does not go with read";
+        QTest::newRow("unused 10") << QStringList{"--port", "x", "check", "--unused", "3,10"}
+                                   << "bad value for --unused: '3,10'";
+        QTest::newRow("unused empty") << QStringList{"--port", "x", "check", "--unused", "3,"}
+                                      << "bad value for --unused: '3,'";
         QTest::newRow("save no file")
             << QStringList{"--port", "x", "save"} << "wrong number of arguments for save";
         QTest::newRow("watch no interval")
@@ -116,8 +185,7 @@ private slots:
         QFETCH(QString, message);
         const Outcome o = Cli(args);
         QCOMPARE(o.exit, 2);
-        QCOMPARE(o.err.section('\n', 0, 0), "kvt7418-cli: " + message);
-        QVERIFY(o.err.contains("Usage: kvt7418-cli"));
+        QCOMPARE(o.err, "kvt7418-cli: " + message + " (try --help)\n");  // one line, no usage
         QCOMPARE(o.out, QString());
     }
 
@@ -131,6 +199,10 @@ private slots:
         QVERIFY(
             help.out.contains("exit 0: every cycle answered, 1: some\n"
                               "                             not, 4: none"));
+        QVERIFY(
+            help.out.contains("  read [ITEM]...             the nine channels (all, the default)"));
+        QVERIFY(help.out.contains(
+            "  check [--template FILE] [--unused CH,...] [--certificate FILE.pdf]\n"));
         const Outcome version = Cli({"--version"});
         QCOMPARE(version.exit, 0);
         QCOMPARE(version.out, QStringLiteral("kvt7418-cli " KVT_VERSION "\n"));
@@ -177,6 +249,34 @@ private slots:
         QCOMPARE(none.err, QStringLiteral("kvt7418-cli: read id: no answer\n"));
     }
 
+    // Several items in one command, in the order given; settings in JSON in a profile's forms.
+    void readSeveralItemsAtOnce() {
+        const Outcome text = Cli(
+            on({"--station", "2", "read", "ch3", "ch1", "cj", "id", "ch2", "baud", "ch9.type"}));
+        QCOMPARE(text.exit, 0);
+        QCOMPARE(text.out, QStringLiteral("ch3  25.2\nch1  23.5\ncj  25.0\nid  %1\nch2  fault\n"
+                                          "baud  9600\nch9.type  PT100\n")
+                               .arg(ids()[2]));
+        const Outcome json = Cli(on({"--station", "9", "--json", "read", "ch2", "ch1", "cj", "id",
+                                     "station", "baud", "stop", "ch1.offset", "ch1.type"}));
+        QCOMPARE(json.exit, 0);
+        QCOMPARE(json.json(), (QJsonObject{{"station", 9},
+                                           {"ch2", QJsonValue()},
+                                           {"ch1", 24.5},
+                                           {"coldJunction", 25.0},
+                                           {"id", ids()[9]},
+                                           {"baud", 9600},
+                                           {"stop", "1.0"},
+                                           {"ch1.offset", 0},
+                                           {"ch1.type", "PT100"}}));
+        QVERIFY2(json.out.contains(R"("baud":9600,)"), qPrintable(json.out));
+        // The first item that fails ends the command; nothing of it is printed.
+        const Outcome none = Cli(on({"--station", "3", "read", "cj", "ch4"}));
+        QCOMPARE(none.exit, 4);
+        QCOMPARE(none.out, QString());
+        QCOMPARE(none.err, QStringLiteral("kvt7418-cli: read cj: no answer\n"));
+    }
+
     void saveSetCompareRestore() {
         const QString file = file2();
         const Outcome save = Cli(on({"--station", "2", "save", file}));
@@ -199,6 +299,9 @@ private slots:
         QCOMPARE(setJson["written"].toArray(), QJsonArray{"ch9.error"});
         QCOMPARE(Cli(on({"--station", "9", "read", "ch9.error"})).out,
                  QStringLiteral("ch9.error  -1.5\n"));
+        QCOMPARE(Cli(on({"--station", "9", "--json", "read", "ch9.error"})).out,
+                 QStringLiteral(R"({"ch9.error":-1.5,"station":9})"
+                                "\n"));
 
         const Outcome differ = Cli(on({"--station", "2", "compare", file}));
         QCOMPARE(differ.exit, 1);
@@ -207,8 +310,10 @@ private slots:
                                             "ch4.offset  0  -0.5\n"));
         const QJsonObject json = Cli(on({"--station", "2", "--json", "compare", file})).json();
         QCOMPARE(json["equal"].toBool(), false);
-        QCOMPARE(json["differences"].toArray().size(), 2);
-        QCOMPARE(json["differences"].toArray()[1].toObject()["module"].toString(), "-0.5");
+        QCOMPARE(
+            json["differences"].toArray(),
+            (QJsonArray{QJsonObject{{"setting", "ch3.type"}, {"file", "PT100"}, {"module", "S"}},
+                        QJsonObject{{"setting", "ch4.offset"}, {"file", 0}, {"module", -0.5}}}));
 
         const Outcome restore = Cli(on({"--station", "2", "--yes", "--json", "restore", file}));
         QCOMPARE(restore.exit, 0);
@@ -233,7 +338,20 @@ private slots:
         const Outcome o =
             Cli(on({"--station", "9", "watch", "--interval", "0.1", "--count", "2", "--csv", csv}));
         QCOMPARE(o.exit, 0);
-        QCOMPARE(o.out.count('\n'), 2);
+        // A header, then a row per cycle in columns.
+        const QStringList table = o.out.split('\n');
+        QCOMPARE(table.size(), 4);
+        QCOMPARE(table[0],
+                 "time                              ch1     ch2     ch3     ch4     ch5"
+                 "     ch6     ch7     ch8     ch9      cj  status");
+        static const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d   "
+                           " 24\\.5   fault    "
+                           "26\\.2    20\\.8    31\\.4    23\\.7    19\\.3    27\\.9    21\\.6    "
+                           "25\\.0  fault CH2$"));
+        QVERIFY2(line.match(table[1]).hasMatch(), qPrintable(table[1]));
+        QVERIFY(line.match(table[2]).hasMatch());
+        QCOMPARE(table[3], QString());
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = f.readAll().split('\n');
@@ -265,8 +383,11 @@ private slots:
         const Outcome silent =
             Cli(on({"--station", "5", "watch", "--interval", "0.1", "--count", "2"}));
         QCOMPARE(silent.exit, 4);
-        QVERIFY2(silent.out.endsWith("  -  -  -  -  -  -  -  -  -  -  timeout\n"),
+        QVERIFY2(silent.out.endsWith(
+                     "       -       -       -       -       -       -       -       -       -"
+                     "       -  timeout\n"),
                  qPrintable(silent.out));
+        QCOMPARE(silent.out.count('\n'), 3);
         QCOMPARE(silent.out.count("  timeout\n"), 2);
         QCOMPARE(silent.err, QStringLiteral("kvt7418-cli: watch: 0 of 2 cycles answered\n"));
     }
@@ -277,12 +398,9 @@ private slots:
         TcpFront server;
         QVERIFY(server.start(sim_.device(), TcpFront::Mode::Raw));
         QTemporaryDir config;
-        QFile store(config.filePath("kvt7418-console.conf"));
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write(QStringLiteral("[Ports]\nSystemPorts=false\nCOM3=%1\nCOM7=%2\n")
-                        .arg(sim_.device(), server.url())
-                        .toUtf8());
-        store.close();
+        const QString missing = dir_.filePath("no-such-tty");
+        QVERIFY(WritePortMap(config,
+                             {{"COM3", sim_.device()}, {"COM7", server.url()}, {"COM6", missing}}));
         const QString id = QStringLiteral("id  %1\n").arg(ids()[9]);
         for (const QString& port : {QStringLiteral("COM3"), QStringLiteral("com7")}) {
             const Outcome o = Cli({"--port", port, "--station", "9", "read", "id"}, config.path());
@@ -293,9 +411,59 @@ private slots:
         QCOMPARE(direct.exit, 0);
         QCOMPARE(direct.out, id);
 
+        // Messages name what the number reaches.
+        const Outcome silent =
+            Cli({"--port", "com3", "--station", "5", "read", "id"}, config.path());
+        QCOMPARE(silent.exit, 4);
+        QCOMPARE(silent.err, "kvt7418-cli: COM3 (" + sim_.device() + "): read id: no answer\n");
+        const Outcome watch =
+            Cli({"--port", "COM7", "--station", "5", "watch", "--interval", "0.1", "--count", "1"},
+                config.path());
+        QCOMPARE(watch.exit, 4);
+        QCOMPARE(watch.err,
+                 "kvt7418-cli: COM7 (" + server.url() + "): watch: 0 of 1 cycles answered\n");
+        const Outcome gone = Cli({"--port", "COM6", "read"}, config.path());
+        QCOMPARE(gone.exit, 3);
+        QCOMPARE(gone.err, "kvt7418-cli: cannot open COM6 (" + missing + "): no such device\n");
         const Outcome unmapped = Cli({"--port", "COM4", "read"}, config.path());
         QCOMPARE(unmapped.exit, 3);
-        QCOMPARE(unmapped.err, QStringLiteral("kvt7418-cli: cannot open COM4: no such device\n"));
+        QCOMPARE(unmapped.err,
+                 QStringLiteral("kvt7418-cli: cannot open COM4: not in the console's port map\n"));
+    }
+
+    // An exception answer by its code and the protocol's meaning, a gateway's own codes among
+    // them; behind a COM number with the gateway's address.
+    void exceptionsAreNamed_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("meaning");
+        QTest::newRow("02") << 0x02 << 1 << "exception 0x02: illegal data address";
+        QTest::newRow("04") << 0x04 << 1 << "exception 0x04: slave device failure";
+        // A gateway's own: no module there, so no answer.
+        QTest::newRow("0A") << 0x0A << 4
+                            << "no answer (exception 0x0A: gateway path unavailable: no module at "
+                               "that station)";
+        QTest::newRow("0B") << 0x0B << 4
+                            << "no answer (exception 0x0B: gateway target device failed to "
+                               "respond: no module at that station)";
+        QTest::newRow("unknown") << 0x09 << 1 << "exception 0x09: unknown exception";
+    }
+    void exceptionsAreNamed() {
+        QFETCH(int, code);
+        QFETCH(int, exit);
+        QFETCH(QString, meaning);
+        ExceptionGateway gateway;
+        QVERIFY(gateway.start(static_cast<std::uint8_t>(code)));
+        const Outcome direct = Cli({"--port", gateway.url(), "--station", "5", "read", "id"});
+        QCOMPARE(direct.exit, exit);
+        QCOMPARE(direct.out, QString());
+        QCOMPARE(direct.err, "kvt7418-cli: read id: " + meaning + "\n");
+        QTemporaryDir config;
+        QVERIFY(WritePortMap(config, {{"COM5", gateway.url()}}));
+        const Outcome mapped =
+            Cli({"--port", "COM5", "--station", "5", "--json", "check"}, config.path());
+        QCOMPARE(mapped.exit, exit);
+        QCOMPARE(mapped.err, "kvt7418-cli: COM5 (" + gateway.url() + "): check: " + meaning + "\n");
     }
 
     // Through a serial device server in front of the simulator's line, named by its address or
@@ -315,10 +483,7 @@ private slots:
         QCOMPARE(direct.out, QStringLiteral("cj  25.0\n"));
 
         QTemporaryDir config;
-        QFile file(config.filePath("kvt7418-console.conf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Ports]\nCOM5=" + front.url().toUtf8() + "\n");
-        file.close();
+        QVERIFY(WritePortMap(config, {{"COM5", front.url()}}));
         const Outcome mapped =
             Cli({"--port", "COM5", "--station", "9", "--json", "read", "id"}, config.path());
         QCOMPARE(mapped.exit, 0);
@@ -425,7 +590,7 @@ private slots:
         const Outcome refused = Cli(on({"--station", "9", "--yes", "restart"}), config.path());
         QCOMPARE(refused.exit, 1);
         QCOMPARE(refused.err,
-                 QStringLiteral("kvt7418-cli: restart: the module refused it (exception)\n"));
+                 QStringLiteral("kvt7418-cli: restart: exception 0x03: illegal data value\n"));
         QVERIFY(QTest::qWaitFor(
             [this] { return (log_ += sim_.log()).contains(" RX 09 06 00 25 12 34 "); }, 5000));
     }
@@ -509,7 +674,8 @@ private slots:
         QProcess watch;
         watch.start(QStringLiteral(KVT_CLI_PATH),
                     {"--port", own.device(), "watch", "--interval", "0.1"});
-        QVERIFY(QTest::qWaitFor([&watch] { return watch.bytesAvailable() > 0; }, 10000));
+        // The header and a row.
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.peek(1 << 16).count('\n') >= 2; }, 10000));
         own.stop();
         QVERIFY(QTest::qWaitFor([&watch] { return watch.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(watch.exitCode(), 3);

@@ -190,7 +190,7 @@ private slots:
         // ("cj crc-error") leaves its cycle answered.
         const int answered = 8 - static_cast<int>(o.out.count(QStringLiteral("  crc-error\n")));
         QVERIFY2(answered > 0 && answered < 8, qPrintable(o.out));  // this seed gives both
-        QCOMPARE(o.out.count('\n'), 8);
+        QCOMPARE(o.out.count('\n'), 1 + 8);                         // the header and the rows
         QCOMPARE(o.exit, 1);
         QCOMPARE(o.err,
                  QStringLiteral("kvt7418-cli: watch: %1 of 8 cycles answered\n").arg(answered));
@@ -213,14 +213,16 @@ private slots:
         watch.setProcessEnvironment(CliEnvironment());
         watch.start(KVT_CLI_PATH, {"--port", sim.device(), "--timeout", "2000", "watch",
                                    "--interval", "0.05", "--csv", csv});
-        QVERIFY(QTest::qWaitFor([&watch] { return watch.canReadLine(); }, 20000));
+        // The header and the first row are out: the next cycle is under way.
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.peek(1 << 16).count('\n') >= 2; }, 20000));
         QCOMPARE(::kill(static_cast<pid_t>(watch.processId()), signal), 0);
         QVERIFY(QTest::qWaitFor([&watch] { return watch.state() == QProcess::NotRunning; }, 20000));
         QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(watch.exitCode(), 0);
 
-        const QStringList lines =
+        QStringList lines =
             QString::fromUtf8(watch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.takeFirst().startsWith("time  "));
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join('\n')));  // the one under way finished
         const QList<QByteArray> rows = ReadAll(csv).split('\n');
         QCOMPARE(rows.size(), lines.size() + 2);  // the header, the rows, nothing after the last
