@@ -1010,21 +1010,6 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
-    <name>kvt::live::CsvRecorder</name>
-    <message>
-        <source>无法创建记录文件 %1: %2</source>
-        <translation>Cannot create the recording file %1: %2</translation>
-    </message>
-    <message>
-        <source>写入记录文件 %1 失败: %2。记录已停止。</source>
-        <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
-    </message>
-    <message>
-        <source>记录文件 %1 已被删除或移走。记录已停止。</source>
-        <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
-    </message>
-</context>
-<context>
     <name>kvt::live::LiveChart</name>
     <message>
         <source>温度 (°C)</source>
@@ -1419,6 +1404,26 @@ Invalid port address: %2</translation>
     <message>
         <source>范围 %1 应从小到大写 (例如 9-12)</source>
         <translation>the range %1 must go upwards (for example 9-12)</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件 %1: %2</source>
+        <translation>Cannot create the recording file %1: %2</translation>
+    </message>
+    <message>
+        <source>写入记录文件 %1 失败: %2。记录已停止。</source>
+        <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 已被删除或移走。记录已停止。</source>
+        <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
+    </message>
+    <message>
+        <source>没有记录文件 %1</source>
+        <translation>No recording %1</translation>
+    </message>
+    <message>
+        <source>无法读取记录文件 %1: %2</source>
+        <translation>Cannot read the recording file %1: %2</translation>
     </message>
 </context>
 <context>
