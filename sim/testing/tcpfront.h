@@ -31,9 +31,13 @@ public:
     bool start(const QString& device, Mode mode);
     // "tcp://127.0.0.1:N" or "modbus-tcp://127.0.0.1:N".
     QString url() const;
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_; }
     // Ends the current connection, as a server that is switched off; it still listens.
     void dropClient();
+    // Switched off for good: ends the connection and listens no more, until listenAgain opens
+    // the same port again (false when it cannot).
+    void stopListening();
+    bool listenAgain();
     // Modbus TCP: answers from now on carry this much added to their request's transaction id.
     void skewTransactions(int by) { skew_ = by; }
 
@@ -53,6 +57,7 @@ private:
     QByteArray answer_;                 // RTU bytes from the device since the last answer
     QTimer silence_;                    // an RTU answer ends with a pause on the line
     int skew_ = 0;
+    quint16 port_ = 0;
 };
 
 }  // namespace kvt
