@@ -182,9 +182,12 @@ RunContents ReadRecordingSet(const QString& path) {
             run.contents = {};
             return run;
         }
-        const RecordingContents part = ReadRecording(file.readAll(), [&run](RecordedRow&& row) {
-            run.contents.rows.push_back(std::move(row));
-        });
+        const QByteArray bytes = file.readAll();
+        // The rows at most: one a line.
+        run.contents.rows.reserve(run.contents.rows.size() +
+                                  static_cast<std::size_t>(bytes.count('\n')) + 1);
+        const RecordingContents part = ReadRecording(
+            bytes, [&run](RecordedRow&& row) { run.contents.rows.push_back(std::move(row)); });
         if (run.contents.format == RecordingFormat::Unknown) {
             run.contents.format = part.format;
         }

@@ -271,6 +271,7 @@ RecordingContents ReadRecording(const QByteArray& bytes,
 
 RecordingContents ReadRecording(const QByteArray& bytes) {
     std::vector<RecordedRow> rows;
+    rows.reserve(static_cast<std::size_t>(bytes.count('\n')) + 1);
     RecordingContents contents =
         ReadRecording(bytes, [&rows](RecordedRow&& row) { rows.push_back(std::move(row)); });
     contents.rows = std::move(rows);
