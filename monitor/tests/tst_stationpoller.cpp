@@ -161,7 +161,14 @@ void StationPollerTest::valuesStayWithTheirStation() {
     rig.poller.Start(*rig.engine, {{1, 2, 3, 4, 5, 6}, 2000, true});
     rig.time.advance(20 * 2000 - 1);
     QCOMPARE(rig.rounds.size(), std::size_t(20));
-    QCOMPARE(rig.readings.size(), std::size_t(20 * 6));
+    // Each station's own reading in each round, whatever its answers said.
+    for (int station = 1; station <= 6; ++station) {
+        const std::vector<StationReading> of = rig.Of(station);
+        QCOMPARE(of.size(), std::size_t(20));
+        for (std::size_t round = 0; round < of.size(); ++round) {
+            QCOMPARE(of[round].round, std::int64_t(round));
+        }
+    }
     int answered = 0;
     for (const StationReading& r : rig.readings) {
         if (r.answered) {
