@@ -209,6 +209,29 @@ std::unique_ptr<CsvFile> CsvFile::Create(const QString& path, const QByteArray& 
     return file;
 }
 
+std::unique_ptr<CsvFile> CsvFile::Append(const QString& path, QString& error) {
+    std::unique_ptr<CsvFile> file(new CsvFile(path));
+    QFile& f = file->file_;
+    char last = '\n';
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) ||
+        (f.size() > 0 && (!f.seek(f.size() - 1) || !f.getChar(&last)))) {
+        error = QCoreApplication::translate("kvt::monitor", "无法打开记录文件 %1: %2")
+                    .arg(path, f.errorString());
+        return nullptr;
+    }
+    file->size_ = f.size();
+    if (last != '\n' && !file->WriteLine({})) {
+        error = file->error_;
+        return nullptr;
+    }
+    return file;
+}
+
+bool CsvFile::BeginsWith(QIODevice& file, const QByteArray& header) {
+    const QByteArray head = QByteArray(kUtf8Bom) + header + "\r\n";
+    return file.read(head.size()) == head;
+}
+
 bool CsvFile::WriteLine(const QByteArray& line) {
     if (!error_.isEmpty()) {
         return false;

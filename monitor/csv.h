@@ -63,6 +63,12 @@ public:
     // end). An existing file is truncated, or refused. Null with `error` set when it cannot.
     static std::unique_ptr<CsvFile> Create(const QString& path, const QByteArray& header,
                                            Existing existing, QString& error);
+    // Opens an existing file to add lines after its last; a line that a killed writer left
+    // unfinished is ended first. Null and `error` set when it cannot.
+    static std::unique_ptr<CsvFile> Append(const QString& path, QString& error);
+    // Whether `file` begins with the mark and the header row (given without its line end) with
+    // its line end, as Create writes them. Reads that much of it.
+    static bool BeginsWith(QIODevice& file, const QByteArray& header);
 
     // Writes the line and its CR LF; false, and nothing written ever after, on an error.
     bool WriteLine(const QByteArray& line);

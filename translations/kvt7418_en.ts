@@ -1418,6 +1418,10 @@ Invalid port address: %2</translation>
         <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
     </message>
     <message>
+        <source>无法打开记录文件 %1: %2</source>
+        <translation>Cannot open the recording file %1: %2</translation>
+    </message>
+    <message>
         <source>没有记录文件 %1</source>
         <translation>No recording %1</translation>
     </message>

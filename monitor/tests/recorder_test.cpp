@@ -183,5 +183,32 @@ TEST_F(Recorder, AWriteErrorStopsTheRecording) {
     EXPECT_NE(error.toStdString().find("无法创建记录文件"), std::string::npos);
 }
 
+// A recording opened again to add rows: after a row a killed recorder left unfinished, the next
+// row starts on a line of its own.
+TEST_F(Recorder, AppendEndsAnUnfinishedRow) {
+    const QByteArray header = RecordingHeader(RecordingFormat::Stations).toUtf8();
+    {
+        QFile file(Path("run.csv"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(kBom + kHeader) + "2026-12-31T23:59:58.000+08:00,1,2");
+    }
+    QString error;
+    auto file = CsvFile::Append(Path("run.csv"), error);
+    ASSERT_TRUE(file) << error.toStdString();
+    ASSERT_TRUE(file->WriteLine("2026-12-31T23:59:59.000+08:00,1,23.5,,,,,,,,,,ok"));
+    EXPECT_EQ(Contents(Path("run.csv")),
+              kBom + kHeader +
+                  "2026-12-31T23:59:58.000+08:00,1,2\r\n"
+                  "2026-12-31T23:59:59.000+08:00,1,23.5,,,,,,,,,,ok\r\n");
+    EXPECT_EQ(file->Size(), QFileInfo(Path("run.csv")).size());
+    QFile back(Path("run.csv"));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(CsvFile::BeginsWith(back, header));
+    back.seek(0);
+    EXPECT_FALSE(CsvFile::BeginsWith(back, RecordingHeader(RecordingFormat::OneStation).toUtf8()));
+    EXPECT_FALSE(CsvFile::Append(Path("no/such/run.csv"), error));
+    EXPECT_NE(error.toStdString().find("无法打开记录文件"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvt::monitor
