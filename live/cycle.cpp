@@ -1,41 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cycle.h"
 
-#include <QStringList>
 #include <algorithm>
+#include <cmath>
+
+#include "recordformat.h"
 
 namespace kvt::live {
-
-namespace {
-
-struct StatusName {
-    ReadStatus status;
-    const char* key;
-};
-constexpr StatusName kStatusKeys[] = {
-    {ReadStatus::Ok, "ok"},
-    {ReadStatus::Timeout, "timeout"},
-    {ReadStatus::CrcError, "crc-error"},
-    {ReadStatus::Mismatch, "mismatch"},
-    {ReadStatus::Exception, "exception"},  // followed by " <code>"
-    {ReadStatus::PortLost, "port-lost"},
-    {ReadStatus::SendFailed, "send-failed"},
-};
-
-constexpr char kFault[] = "fault";
-constexpr char kColdJunctionWord[] = "cj";
-const QString kPartSeparator = QStringLiteral("; ");
-
-int TraceOfName(const QString& name) {
-    for (int trace = 0; trace < kTraces; ++trace) {
-        if (TraceName(trace) == name) {
-            return trace;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 Cell CellOfRegister(std::uint16_t raw) {
     const auto value = static_cast<std::int16_t>(raw);
@@ -45,98 +16,61 @@ Cell CellOfRegister(std::uint16_t raw) {
     return {CellState::Value, value / 10.0};
 }
 
-QString StatusKey(const ReadOutcome& outcome) {
-    for (const StatusName& name : kStatusKeys) {
-        if (name.status == outcome.status) {
-            const QString key = QString::fromLatin1(name.key);
-            return outcome.status == ReadStatus::Exception
-                       ? key + QLatin1Char(' ') + QString::number(outcome.exceptionCode)
-                       : key;
-        }
-    }
-    return {};
-}
-
-std::optional<ReadOutcome> OutcomeOfKey(const QString& key) {
-    const QString word = key.section(QLatin1Char(' '), 0, 0);
-    for (const StatusName& name : kStatusKeys) {
-        if (word == QLatin1String(name.key)) {
-            ReadOutcome outcome{name.status, 0};
-            if (name.status == ReadStatus::Exception) {
-                bool ok = false;
-                const uint code = key.mid(word.size() + 1).toUInt(&ok);
-                if (!ok || code > 0xFF) {
-                    return std::nullopt;
-                }
-                outcome.exceptionCode = static_cast<std::uint8_t>(code);
-            }
-            // Only the form StatusKey writes.
-            if (StatusKey(outcome) != key) {
-                return std::nullopt;
-            }
-            return outcome;
-        }
-    }
-    return std::nullopt;
-}
-
 QString TraceName(int trace) {
     return trace == kColdJunction ? QStringLiteral("CJ") : QStringLiteral("CH%1").arg(trace + 1);
 }
 
-QString RecordedStatus(const Cycle& cycle) {
-    if (!cycle.answered()) {
-        return StatusKey(cycle.channels);
-    }
-    QStringList faulty;
+monitor::StationReading ReadingOf(const Cycle& cycle) {
+    monitor::StationReading reading;
+    reading.time = cycle.time;
+    reading.timeMs = cycle.monotonicMs;
+    reading.channels = cycle.channels;
+    reading.coldJunction = cycle.coldJunction;
+    reading.answered = cycle.answered();
     for (int t = 0; t < kTraces; ++t) {
-        if (cycle.cells[t].state == CellState::Fault) {
-            faulty << TraceName(t);
+        const Cell& cell = cycle.cells[t];
+        if (cell.state == CellState::Fault) {
+            reading.traces[t] = Temperature{true, 0};
+        } else if (cell.state == CellState::Value) {
+            reading.traces[t] =
+                Temperature{false, static_cast<std::int16_t>(std::lround(cell.celsius * 10))};
         }
     }
-    QStringList parts;
-    if (!faulty.isEmpty()) {
-        parts << QString::fromLatin1(kFault) + QLatin1Char(' ') + faulty.join(QLatin1Char(' '));
+    return reading;
+}
+
+Cycle CycleOf(const monitor::StationReading& reading) {
+    Cycle cycle;
+    cycle.time = reading.time;
+    cycle.monotonicMs = reading.timeMs;
+    cycle.channels = reading.channels;
+    cycle.coldJunction = reading.coldJunction;
+    for (int t = 0; t < kTraces; ++t) {
+        if (const std::optional<Temperature>& value = reading.traces[t]) {
+            cycle.cells[t] =
+                value->fault ? Cell{CellState::Fault, 0} : Cell{CellState::Value, value->degrees()};
+        }
     }
-    if (!cycle.coldJunction.ok()) {
-        parts << QString::fromLatin1(kColdJunctionWord) + QLatin1Char(' ') +
-                     StatusKey(cycle.coldJunction);
-    }
-    return parts.isEmpty() ? StatusKey(cycle.channels) : parts.join(kPartSeparator);
+    return cycle;
+}
+
+QString RecordedStatus(const Cycle& cycle) {
+    return monitor::RecordedStatus(ReadingOf(cycle));
 }
 
 bool ApplyRecordedStatus(const QString& text, Cycle& cycle) {
-    cycle.channels = {};
-    cycle.coldJunction = {};
-    const std::optional<ReadOutcome> whole = OutcomeOfKey(text);
-    if (whole) {
-        cycle.channels = *whole;
-        return true;
+    monitor::StationReading reading = ReadingOf(cycle);
+    if (!monitor::ApplyRecordedStatus(text, reading)) {
+        return false;
     }
-    for (const QString& part : text.split(kPartSeparator)) {
-        const QString word = part.section(QLatin1Char(' '), 0, 0);
-        const QString rest = part.mid(word.size() + 1);
-        if (word == QLatin1String(kFault)) {
-            for (const QString& name : rest.split(QLatin1Char(' '))) {
-                const int trace = TraceOfName(name);
-                if (trace < 0 || cycle.cells[trace].state != CellState::Missing) {
-                    return false;
-                }
-                cycle.cells[trace] = {CellState::Fault, 0};
-            }
-        } else if (word == QLatin1String(kColdJunctionWord)) {
-            const std::optional<ReadOutcome> junction = OutcomeOfKey(rest);
-            if (!junction || junction->ok() ||
-                cycle.cells[kColdJunction].state != CellState::Missing) {
-                return false;
-            }
-            cycle.coldJunction = *junction;
-        } else {
-            return false;
+    cycle.channels = reading.channels;
+    cycle.coldJunction = reading.coldJunction;
+    for (int t = 0; t < kTraces; ++t) {
+        if (reading.traces[t] && reading.traces[t]->fault) {
+            cycle.cells[t] = {CellState::Fault, 0};
         }
     }
-    // Each part once and in its place, the traces in order: as written.
-    return RecordedStatus(cycle) == text;
+    return true;
 }
 
 void CycleStats::Add(const Cycle& cycle) {

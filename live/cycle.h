@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "reading.h"
+#include "readstatus.h"
 #include "registers.h"
 
 namespace kvt::live {
@@ -32,25 +34,11 @@ struct Cell {
 // A temperature register: tenths of a degree, or the faulty-reading mark.
 Cell CellOfRegister(std::uint16_t raw);
 
-// What became of one read of a cycle. Files and the command line name it by its key
-// (StatusKey): "ok", "timeout", "crc-error", "mismatch", "exception <code>", "port-lost",
-// "send-failed".
-enum class ReadStatus { Ok, Timeout, CrcError, Mismatch, Exception, PortLost, SendFailed };
-
-struct ReadOutcome {
-    ReadStatus status = ReadStatus::Ok;
-    std::uint8_t exceptionCode = 0;  // the module's code, for an Exception
-
-    bool ok() const { return status == ReadStatus::Ok; }
-    bool operator==(const ReadOutcome& other) const {
-        return status == other.status &&
-               (status != ReadStatus::Exception || exceptionCode == other.exceptionCode);
-    }
-};
-
-QString StatusKey(const ReadOutcome& outcome);
-// The outcome a key names; empty for any other text.
-std::optional<ReadOutcome> OutcomeOfKey(const QString& key);
+// What became of one read of a cycle, and its key in files and on the command line.
+using monitor::OutcomeOfKey;
+using monitor::ReadOutcome;
+using monitor::ReadStatus;
+using monitor::StatusKey;
 
 struct Cycle {
     QDateTime time;  // the wall clock when the first read was sent: the cycle's label
@@ -76,6 +64,11 @@ QString RecordedStatus(const Cycle& cycle);
 bool ApplyRecordedStatus(const QString& text, Cycle& cycle);
 // "CH1".."CH9", "CJ" for the cold junction.
 QString TraceName(int trace);
+
+// The cycle as the recordings' reading of a station (station 0: one that files name not), and
+// back.
+monitor::StationReading ReadingOf(const Cycle& cycle);
+Cycle CycleOf(const monitor::StationReading& reading);
 
 struct TraceStats {
     Cell latest;           // the last reading (value or fault) of an answered cycle

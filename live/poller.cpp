@@ -5,28 +5,6 @@
 
 namespace kvt::live {
 
-ReadOutcome OutcomeOf(const ExchangeResult& result, std::size_t registers) {
-    switch (result.status) {
-        case ExchangeStatus::Ok:
-            // An answer without the registers asked for is not the answer.
-            return {result.registers.size() == registers ? ReadStatus::Ok : ReadStatus::Mismatch};
-        case ExchangeStatus::Exception:
-            return {ReadStatus::Exception, result.exceptionCode};
-        case ExchangeStatus::Timeout:
-            return {ReadStatus::Timeout};
-        case ExchangeStatus::CrcError:
-            return {ReadStatus::CrcError};
-        case ExchangeStatus::Mismatch:
-            return {ReadStatus::Mismatch};
-        case ExchangeStatus::PortLost:
-            return {ReadStatus::PortLost};
-        case ExchangeStatus::SendFailed:
-        case ExchangeStatus::Cancelled:
-            break;
-    }
-    return {ReadStatus::SendFailed};
-}
-
 LivePoller::LivePoller(LineEngine& engine, TickClock& clock, TimerFactory& timers,
                        std::function<QDateTime()> wallClock, QObject* parent)
     : QObject(parent),

@@ -21,7 +21,7 @@
 namespace kvt::live {
 
 // The outcome of a read of `registers` registers as a cycle records it.
-ReadOutcome OutcomeOf(const ExchangeResult& result, std::size_t registers);
+using monitor::OutcomeOf;
 
 class LivePoller : public QObject {
     Q_OBJECT

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recorded cycles as CSV (RFC 4180): UTF-8 with a byte-order mark so that spreadsheet programs
-// read the Chinese header, one header row, then one row per cycle with the time in ISO 8601
-// (local time, milliseconds, UTC offset), CH1..CH9 and the cold junction in °C with one
-// decimal (an empty cell for a faulty or missing reading) and the status column
-// (RecordedStatus). Rows end in CR LF.
+// Recorded cycles as CSV in the one-station format of the recordings (monitor/recordformat.h):
+// UTF-8 with a byte-order mark, one header row, then one row per cycle with the time in ISO 8601
+// (local time, milliseconds, UTC offset), CH1..CH9 and the cold junction in °C with one decimal
+// (an empty cell for a faulty or missing reading) and the status column (RecordedStatus). Rows
+// end in CR LF.
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <memory>
 #include <vector>
 
+#include "csv.h"
 #include "cycle.h"
 
 namespace kvt::live {
@@ -21,12 +22,12 @@ QString CsvHeader();
 // One row, without its line end.
 QString CsvRow(const Cycle& cycle);
 // "2026-12-31T19:20:00.123+08:00"
-QString IsoTime(const QDateTime& time);
+using monitor::IsoTime;
 
 struct RecordingContents {
     std::vector<Cycle> cycles;
     // Rows that were not a cycle (bad time, bad cell, too few cells, a quote left open, a status
-    // not as RecordedStatus writes it)
+    // not as RecordedStatus writes it, a row of a recording of stations)
     int skippedRows = 0;
     bool headerFound = false;
 };
@@ -53,17 +54,14 @@ public:
     static std::unique_ptr<CsvRecorder> Append(const QString& path, QString& error);
 
     bool Write(const Cycle& cycle);
-    QString Error() const { return error_; }
-    QString Path() const { return path_; }
+    QString Error() const { return file_->Error(); }
+    QString Path() const { return file_->Path(); }
     qint64 Rows() const { return rows_; }
 
 private:
-    explicit CsvRecorder(const QString& path);
-    bool WriteLine(const QByteArray& line);
+    explicit CsvRecorder(std::unique_ptr<monitor::CsvFile> file) : file_(std::move(file)) {}
 
-    QString path_;
-    QFile file_;
-    QString error_;
+    std::unique_ptr<monitor::CsvFile> file_;
     qint64 rows_ = 0;
 };
 

@@ -18,6 +18,20 @@ bool Contains(const std::vector<int>& sorted, int n) {
 
 }  // namespace
 
+const char* AlarmKindKey(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::High:
+            return "high";
+        case AlarmKind::Low:
+            return "low";
+        case AlarmKind::Fault:
+            return "fault";
+        case AlarmKind::NoAnswer:
+            break;
+    }
+    return "no-answer";
+}
+
 void LimitsChange::ApplyTo(Limits& limits) const {
     if (high) {
         limits.high = *high;

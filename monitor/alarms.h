@@ -86,6 +86,8 @@ struct AlarmSettings {
 };
 
 enum class AlarmKind { High, Low, Fault, NoAnswer };
+// "high", "low", "fault", "no-answer": as alarm logs name the kind; not translated.
+const char* AlarmKindKey(AlarmKind kind);
 
 struct AlarmEvent {
     int station = 0;

@@ -1079,25 +1079,6 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
-    <name>kvt::live::CsvRecorder</name>
-    <message>
-        <source>无法创建记录文件 %1: %2</source>
-        <translation>Cannot create the recording file %1: %2</translation>
-    </message>
-    <message>
-        <source>无法打开记录文件 %1: %2</source>
-        <translation>Cannot open the recording file %1: %2</translation>
-    </message>
-    <message>
-        <source>写入记录文件 %1 失败: %2。记录已停止。</source>
-        <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
-    </message>
-    <message>
-        <source>记录文件 %1 已被删除或移走。记录已停止。</source>
-        <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
-    </message>
-</context>
-<context>
     <name>kvt::live::LiveChart</name>
     <message>
         <source>温度 (°C)</source>
@@ -1496,6 +1477,30 @@ Invalid port address: %2</translation>
     <message>
         <source>无法在 %1 上提供指标: %2</source>
         <translation>Cannot serve the metrics on %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件 %1: %2</source>
+        <translation>Cannot create the recording file %1: %2</translation>
+    </message>
+    <message>
+        <source>写入记录文件 %1 失败: %2。记录已停止。</source>
+        <translation>Writing the recording file %1 failed: %2. Recording stopped.</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 已被删除或移走。记录已停止。</source>
+        <translation>The recording file %1 was deleted or moved. Recording stopped.</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件 %1: %2</source>
+        <translation>Cannot open the recording file %1: %2</translation>
+    </message>
+    <message>
+        <source>没有记录文件 %1</source>
+        <translation>No recording %1</translation>
+    </message>
+    <message>
+        <source>无法读取记录文件 %1: %2</source>
+        <translation>Cannot read the recording file %1: %2</translation>
     </message>
 </context>
 <context>

@@ -53,7 +53,11 @@ bool TcpFront::start(const QString& device, Mode mode) {
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TcpFront::FromDevice);
-    return server_.listen(QHostAddress::LocalHost, 0);
+    if (!server_.listen(QHostAddress::LocalHost, 0)) {
+        return false;
+    }
+    port_ = server_.serverPort();
+    return true;
 }
 
 QString TcpFront::url() const {
@@ -83,6 +87,15 @@ void TcpFront::dropClient() {
         client_->deleteLater();
         client_ = nullptr;
     }
+}
+
+void TcpFront::stopListening() {
+    server_.close();
+    dropClient();
+}
+
+bool TcpFront::listenAgain() {
+    return server_.listen(QHostAddress::LocalHost, port_);
 }
 
 void TcpFront::FromClient() {

@@ -33,9 +33,13 @@ public:
     bool start(const QString& device, Mode mode);
     // "tcp://127.0.0.1:N" or "modbus-tcp://127.0.0.1:N".
     QString url() const;
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_; }
     // Ends the current connection, as a server that is switched off; it still listens.
     void dropClient();
+    // Switched off for good: ends the connection and listens no more, until listenAgain opens
+    // the same port again (false when it cannot).
+    void stopListening();
+    bool listenAgain();
     // Modbus TCP: answers from now on carry this much added to their request's transaction id.
     void skewTransactions(int by) { skew_ = by; }
     // Modbus TCP: from now on one request at a time goes to the line, the next when its answer
@@ -75,6 +79,7 @@ private:
     std::deque<Request> waiting_;
     std::optional<Request> onLine_;  // the request whose answer the line owes
     QTimer noAnswer_;
+    quint16 port_ = 0;
 };
 
 }  // namespace kvt
