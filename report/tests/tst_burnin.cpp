@@ -4,13 +4,13 @@
 // series in two plain passes, not by the run statistics.
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <map>
 
 #include "burnin.h"
+#include "burnintext.h"
 #include "pdftext.h"
 #include "translations.h"
 
@@ -250,68 +250,6 @@ void CompareTrace(const QStringList& cells, const Series& s, int station, int tr
     }
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The text by pdftotext, line by line. The PDF maps some glyphs to a radical of the CJK Radicals
-// Supplement, which no normal form takes back: ⻓ for 长, ⻚ for 页.
-QStringList Lines(const QString& pdf) {
-    QStringList lines = PdfLines(pdf);
-    for (QString& line : lines) {
-        line.replace(QChar(0x2ED3), QChar(0x957F)).replace(QChar(0x2EDA), QChar(0x9875));
-    }
-    return lines;
-}
-
-// The text of each page, in order.
-QStringList Pages(const QString& pdf) {
-    QStringList pages = Lines(pdf).join('\n').split('\f');
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) {
-        pages.removeLast();
-    }
-    return pages;
-}
-
-// The station table rows of a page's text below the station's heading, by their first cell,
-// each as its blank-separated cells.
-std::map<QString, QStringList> TableOf(const QString& page, int station) {
-    std::map<QString, QStringList> rows;
-    const QStringList lines = page.split('\n');
-    const QRegularExpression heading("^站 (\\d+) · 硬件 ID");
-    int at = 0;
-    while (at < lines.size() &&
-           heading.match(lines[at].simplified()).captured(1) != QString::number(station)) {
-        ++at;
-    }
-    for (int i = at + 1; i < lines.size(); ++i) {
-        const QString line = lines[i].simplified();
-        if (heading.match(line).hasMatch()) {
-            break;
-        }
-        const QStringList cells = line.split(' ');
-        if (QRegularExpression("^(CH\\d|冷端)$").match(cells[0]).hasMatch()) {
-            rows[cells[0]] = cells;
-        }
-    }
-    return rows;
-}
-
-int PageOfStation(const QStringList& pages, int station) {
-    const QRegularExpression heading(QString("(^|\\n)\\s*站 %1 · 硬件 ID").arg(station));
-    int found = -1;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (heading.match(pages[i]).hasMatch()) {
-            if (found >= 0) {
-                return -2;  // twice
-            }
-            found = i;
-        }
-    }
-    return found;
-}
-
 // "1 800x300" for each image: its page and size, by pdfimages.
 QStringList Images(const QString& pdf) {
     QProcess p;
@@ -385,7 +323,7 @@ private slots:
         const QString pdf = dir_.filePath("run.pdf");
         QString error;
         QVERIFY2(WriteBurnInPdf(Run(s), Stats(s), chart, pdf, &error), qPrintable(error));
-        const QStringList pages = Pages(pdf);
+        const QStringList pages = ReportPages(pdf);
         QCOMPARE(pages.size(), PdfPages(pdf));
         QStringList first;
         for (const QString& line : pages[0].split('\n')) {
@@ -403,7 +341,7 @@ private slots:
         for (int station : s.stations) {
             const int page = PageOfStation(pages, station);
             QVERIFY2(page >= 0, qPrintable(QString::number(station)));
-            const std::map<QString, QStringList> rows = TableOf(pages[page], station);
+            const std::map<QString, QStringList> rows = StationRows(pages, station);
             QCOMPARE(rows.size(), std::size_t(kTraces));
             for (int trace = 0; trace < kTraces; ++trace) {
                 const QString name = trace == kColdJunction ? "冷端" : kTraceNames[trace];
@@ -435,7 +373,7 @@ private slots:
         }
         const QString pdf = dir_.filePath("sixteen.pdf");
         QVERIFY(WriteBurnInPdf(Run(s), Stats(s), chart, pdf));
-        const QStringList pages = Pages(pdf);
+        const QStringList pages = ReportPages(pdf);
         const int count = PdfPages(pdf);
         QVERIFY2(count >= 3, qPrintable(QString::number(count)));
         QCOMPARE(pages.size(), count);
@@ -453,7 +391,7 @@ private slots:
         for (int station : stations) {
             const int page = PageOfStation(pages, station);
             QVERIFY2(page >= 0, qPrintable(QString::number(station)));
-            const std::map<QString, QStringList> rows = TableOf(pages[page], station);
+            const std::map<QString, QStringList> rows = StationRows(pages, station);
             QCOMPARE(rows.size(), std::size_t(kTraces));
             QCOMPARE(rows.at("冷端").value(2), station == 12 ? "0" : "30");
         }
@@ -486,7 +424,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(ReadAll(csv).mid(3)).section("\r\n", 0, 0),
                  "Station,Hardware ID,Channel,Input type,Samples,Faults,Min (°C),Max (°C),"
                  "Mean (°C),Std dev (°C),Drift (°C),Alarms,Time in alarm (s)");
-        const QStringList lines = Lines(pdf);
+        const QStringList lines = ReportLines(pdf);
         QVERIFY2(!LineWith(lines, {"KVT7418 burn-in report"}).isEmpty(),
                  qPrintable(lines.join('\n')));
         QVERIFY(!LineWith(lines, {"Station 5 · hardware ID 4005"}).isEmpty());
