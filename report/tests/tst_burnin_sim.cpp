@@ -12,22 +12,13 @@
 
 #include "burnin.h"
 #include "burnintext.h"
-#include "engine.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
-#include "simprocess.h"
+#include "simline.h"
 #include "values.h"
 
 using namespace kvt;
 
 namespace {
 
-constexpr int kPort = 1;
-constexpr int kCode9600 = 12;  // the driver's baud code of 9600
-constexpr int kLine8N1 = 3;
-// An answer ends the wait as soon as it is complete; the margin only bounds a hang.
-constexpr int kPatientMarginMs = 10000;
-constexpr int kHangMs = 30000;
 constexpr int kCycles = 12;
 const std::vector<int> kStations = {1, 2, 3};
 
@@ -37,82 +28,20 @@ struct Logged {
     std::int64_t faults = 0;
 };
 
-class SimLine {
-public:
-    bool start() {
-        // Channel 5 of every module broken, channel 2 a thermocouple.
-        if (!sim_.start({"--log", "--seed", "29", "--faulty", "5", "--input-type", "2=K",
-                         "--modules", "1,2,3"})) {
-            return false;
-        }
-        mapping_.map(kPort, sim_.device());
-        driver_ = std::make_unique<QtSerialDriver>();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, kCode9600, kLine8N1) != SIO_OK) {
-            return false;
-        }
-        engine_ =
-            std::make_unique<LineEngine>(*driver_, kPort, 9600, SystemClock(), EventLoopTimers());
-        engine_->SetMarginMs(kPatientMarginMs);
-        return true;
-    }
-
-    ExchangeResult read(int station, std::uint16_t reg, std::uint16_t count) {
-        ExchangeResult result;
-        bool done = false;
-        engine_->Submit(ReadRequest(static_cast<std::uint8_t>(station), reg, count),
-                        [&](const ExchangeResult& r) {
-                            result = r;
-                            done = true;
-                        });
-        if (!QTest::qWaitFor([&] { return done; }, kHangMs)) {
-            result.status = ExchangeStatus::Cancelled;
-        }
-        ++exchanges_;
-        return result;
-    }
-
-    // The whole log once it holds an answer for every exchange made.
-    QString log() {
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                log_ += sim_.log();
-                return log_.count(QRegularExpression(" AN ")) >= exchanges_;
-            },
-            kHangMs));
-        return log_;
-    }
-
-private:
-    SimProcess sim_;
-    PortMapping mapping_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<LineEngine> engine_;
-    QString log_;
-    int exchanges_ = 0;
-};
-
-std::vector<std::uint16_t> Words(const QString& hex) {
-    std::vector<std::uint16_t> bytes;
-    for (const QString& b : hex.split(' ', Qt::SkipEmptyParts)) {
-        bytes.push_back(static_cast<std::uint16_t>(b.toUInt(nullptr, 16)));
-    }
-    return bytes;
-}
-
 // By station and trace, what the log's answers to the reads of the channels (0x0028, nine
 // registers) and of the cold junction (0x0020) held: each answer paired with the request
 // logged before it.
 std::map<std::pair<int, int>, Logged> FromLog(const QString& log) {
     std::map<std::pair<int, int>, Logged> traces;
     const QRegularExpression frame(" (RX|AN) ([0-9A-F ]+?)(  \\(|$)");
-    std::vector<std::uint16_t> request;
+    Bytes request;
     for (const QString& line : log.split('\n')) {
         const QRegularExpressionMatch m = frame.match(line);
         if (!m.hasMatch()) {
             continue;
         }
-        const std::vector<std::uint16_t> bytes = Words(m.captured(2));
+        const Bytes bytes =
+            GetByteArrForHexString(m.captured(2).trimmed().toStdString(), " ").value_or(Bytes{});
         if (m.captured(1) == "RX") {
             request = bytes;
             continue;
@@ -134,17 +63,6 @@ std::map<std::pair<int, int>, Logged> FromLog(const QString& log) {
         }
     }
     return traces;
-}
-
-// Station -> hardware ID, from the simulator's start-up line of each module.
-std::map<int, int> Announced(const QString& log) {
-    std::map<int, int> ids;
-    const QRegularExpression line("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)");
-    for (auto it = line.globalMatch(log); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        ids[m.captured(1).toInt()] = m.captured(2).toInt();
-    }
-    return ids;
 }
 
 struct Expected {
@@ -174,8 +92,15 @@ class BurnInSimTest : public QObject {
 
 private slots:
     void reportAgreesWithTheSimulatorsLog() {
+        // Channel 5 of every module broken, channel 2 a thermocouple.
         SimLine line;
-        QVERIFY(line.start());
+        QVERIFY(line.start({"--log", "--seed", "29", "--faulty", "5", "--input-type", "2=K",
+                            "--modules", "1,2,3"}));
+        int exchanges = 0;
+        const auto read = [&](int station, std::uint16_t reg, std::uint16_t count) {
+            ++exchanges;
+            return line.exchange(ReadRequest(static_cast<std::uint8_t>(station), reg, count));
+        };
 
         // What the run's header says of the modules, read from them.
         BurnInRun run;
@@ -187,10 +112,10 @@ private slots:
         for (int station : kStations) {
             BurnInStation s;
             s.station = station;
-            const ExchangeResult id = line.read(station, reg::HardwareId, 1);
+            const ExchangeResult id = read(station, reg::HardwareId, 1);
             QVERIFY(id.ok());
             s.hardwareId = id.registers[0];
-            const ExchangeResult types = line.read(station, reg::InputType, reg::ChannelCount);
+            const ExchangeResult types = read(station, reg::InputType, reg::ChannelCount);
             QVERIFY(types.ok());
             for (int ch = 0; ch < reg::ChannelCount; ++ch) {
                 s.inputTypes[ch] = static_cast<std::uint8_t>(types.registers[ch] & 0xFF);
@@ -206,14 +131,13 @@ private slots:
                 monitor::StationReading r;
                 r.station = station;
                 r.timeMs = clock.monotonicMs();
-                const ExchangeResult channels =
-                    line.read(station, reg::ChannelTemp, reg::ChannelCount);
+                const ExchangeResult channels = read(station, reg::ChannelTemp, reg::ChannelCount);
                 QVERIFY(channels.ok());
                 r.answered = true;
                 for (int ch = 0; ch < reg::ChannelCount; ++ch) {
                     r.traces[ch] = TemperatureOf(channels.registers[ch]);
                 }
-                const ExchangeResult cold = line.read(station, reg::DeviceTemp, 1);
+                const ExchangeResult cold = read(station, reg::DeviceTemp, 1);
                 QVERIFY(cold.ok());
                 r.traces[monitor::kColdJunction] = TemperatureOf(cold.registers[0]);
                 stats.Add(r);
@@ -229,10 +153,12 @@ private slots:
         QVERIFY2(WriteBurnInCsv(run, stats, csv, &error), qPrintable(error));
         QVERIFY2(WriteBurnInPdf(run, stats, {}, pdf, &error), qPrintable(error));
 
-        const QString log = line.log();
-        const std::map<std::pair<int, int>, Logged> logged = FromLog(log);
-        const std::map<int, int> ids = Announced(log);
-        QCOMPARE(ids.size(), kStations.size());
+        // The log holds every answer before it goes out; it comes to the test a little later.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return line.log().count(" AN ") == exchanges && line.announced().size() == 3; },
+            10000));
+        const std::map<std::pair<int, int>, Logged> logged = FromLog(line.log());
+        const std::map<int, int> ids = line.announced();
         const QStringList rows = QString::fromUtf8(ReadAll(csv).mid(3)).split("\r\n");
         QCOMPARE(rows.size(), 1 + 3 * monitor::kTraces + 1);
         const QStringList pages = ReportPages(pdf);
