@@ -184,6 +184,129 @@
     </message>
 </context>
 <context>
+    <name>kvt::BurnInReport</name>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>硬件 ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>样本数</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>故障数</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>漂移</source>
+        <translation>Drift</translation>
+    </message>
+    <message>
+        <source>报警次数</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>报警时长</source>
+        <translation>Time in alarm</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>无法写入报告 %1: %2</source>
+        <translation>Cannot write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>KVT7418 老化报告</source>
+        <translation>KVT7418 burn-in report</translation>
+    </message>
+    <message>
+        <source>第 %1 页, 共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>站 %1: %2</source>
+        <translation>Station %1: %2</translation>
+    </message>
+    <message>
+        <source>温度以 °C 计。样本数: 有值的读数; 故障数: 带故障标记的读数。漂移: 运行最后一小时的平均值减去第一小时的平均值, 运行不足两小时时无。报警时长 (时:分:秒): 至少一个报警存在的时间。</source>
+        <translation>Temperatures in °C. Samples: readings with a value; faults: readings with the fault mark. Drift: the mean of the run's last hour minus the mean of its first, none for a run shorter than two hours. Time in alarm (h:mm:ss): the time with at least one alarm standing.</translation>
+    </message>
+    <message>
+        <source>站 %1 · 硬件 ID %2</source>
+        <translation>Station %1 · hardware ID %2</translation>
+    </message>
+    <message>
+        <source>周期 %1 · 无应答 %2 · 无应答报警 %3 · 无应答报警时长 %4</source>
+        <translation>Cycles %1 · unanswered %2 · no-answer alarms %3 · time in no-answer alarm %4</translation>
+    </message>
+    <message>
+        <source>无法生成 PDF</source>
+        <translation>The PDF could not be made</translation>
+    </message>
+</context>
+<context>
     <name>kvt::Certificate</name>
     <message>
         <source>合格</source>
