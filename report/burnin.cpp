@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "csv.h"
+#include "pagefont.h"
 #include "stationlist.h"
 #include "values.h"
 
@@ -140,10 +142,12 @@ QStringList TraceCells(const BurnInStation& s, int trace, const monitor::TraceFi
                               : Duration(f.alarmMs)};
 }
 
-// RFC 4180 without quotes: no field holds a comma, a quote or a line end (numbers, station
-// and trace keys, input-type names, the header's own texts in either language).
-QByteArray CsvLine(const QStringList& fields) {
-    return fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+QByteArray CsvRow(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        quoted << monitor::CsvField(field);
+    }
+    return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
 bool Fail(QString* error, const QString& path, const QString& why) {
@@ -157,14 +161,7 @@ bool Fail(QString* error, const QString& path, const QString& why) {
 // ---- The PDF ----
 
 QFont Font(qreal points, bool bold = false) {
-    // Latin text in the default face; Han characters in a Simplified Chinese one, where
-    // fontconfig's own choice may be a face with Japanese glyph forms.
-    QFont f;
-    f.setFamilies(
-        {f.defaultFamily(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    return PageFont(points, bold);
 }
 
 // Pages from the top down, with a footer on each. Laid out twice: once without drawing to
@@ -522,18 +519,18 @@ int DrawReport(QPdfWriter& writer, QPainter& painter, const BurnInRun& run,
 
 bool WriteBurnInCsv(const BurnInRun& run, const monitor::RunStats& stats, const QString& path,
                     QString* error) {
-    QByteArray bytes("\xEF\xBB\xBF");
+    QByteArray bytes(monitor::kUtf8Bom);
     QStringList header;
     for (int c = 0; c < kColumns; ++c) {
         header << ColumnHeader(c, true);
     }
-    bytes += CsvLine(header);
+    bytes += CsvRow(header);
     const std::vector<int> traces = Traces(run);
     for (const BurnInStation& s : run.stations) {
         for (int trace : traces) {
             bytes +=
-                CsvLine(QStringList{QString::number(s.station), HardwareIdText(s, Form::Csv)} +
-                        TraceCells(s, trace, stats.Trace(s.station, trace, run.endMs), Form::Csv));
+                CsvRow(QStringList{QString::number(s.station), HardwareIdText(s, Form::Csv)} +
+                       TraceCells(s, trace, stats.Trace(s.station, trace, run.endMs), Form::Csv));
         }
     }
     QSaveFile file(path);

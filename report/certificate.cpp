@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "pagefont.h"
+
 namespace kvt {
 
 namespace {
@@ -54,16 +56,7 @@ public:
     qreal height() const { return y_ - area_.top(); }
     void skip(qreal points) { y_ += points * pt(); }
 
-    QFont font(qreal points, bool bold = false) const {
-        // Latin text in the default face; Han characters in a Simplified Chinese one, where
-        // fontconfig's own choice may be a face with Japanese glyph forms.
-        QFont f;
-        f.setFamilies({f.defaultFamily(), QStringLiteral("Noto Sans CJK SC"),
-                       QStringLiteral("Microsoft YaHei")});
-        f.setPointSizeF(points * scale_);
-        f.setBold(bold);
-        return f;
-    }
+    QFont font(qreal points, bool bold = false) const { return PageFont(points * scale_, bold); }
 
     // Cells side by side from the left, each wrapped to its width less `pad` on either side,
     // their first lines on one baseline (a Chinese face stands higher than a Latin one).
