@@ -445,6 +445,10 @@ void ScanJob::ReadId() {
 void ScanJob::Found(std::optional<std::uint16_t> id) {
     result_.found.push_back({static_cast<std::uint8_t>(station_), id});
     emit found(station_, id ? *id : -1);
+    if (stopAtFirst_) {
+        End(JobStatus::Ok);
+        return;
+    }
     tries_ = 0;
     ++station_;
     Ask();

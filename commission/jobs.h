@@ -216,6 +216,8 @@ public:
             std::optional<int> marginMs = std::nullopt, int retries = kDefaultRetries,
             QObject* parent = nullptr);
     void Start() override;
+    // Ends the scan with the first module found, before anything more is sent.
+    void StopAtFirst(bool stop) { stopAtFirst_ = stop; }
 
     struct Module {
         std::uint8_t station;
@@ -249,6 +251,7 @@ private:
     int station_ = 0;
     int tries_ = 0;
     int savedMargin_ = 0;
+    bool stopAtFirst_ = false;
     Result result_;
 };
 
