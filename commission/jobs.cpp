@@ -366,6 +366,10 @@ void ScanJob::Start() {
 }
 
 void ScanJob::End(JobStatus status) {
+    if (status == JobStatus::Ok) {
+        // Also when it stopped at the first module.
+        emit progress(last_ - first_ + 1, last_ - first_ + 1);
+    }
     line_.engine().SetMarginMs(savedMargin_);
     result_.status = status;
     Finish();

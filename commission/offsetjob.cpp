@@ -29,6 +29,13 @@ void OffsetJob::Start() {
         c.channel = ch;
         result_.channels.push_back(c);
     }
+    // The offsets, the rounds, the check, the writes and the rounds after; fewer when a channel
+    // is left alone, and the bar then jumps at the end.
+    const int channels = static_cast<int>(result_.channels.size());
+    const int rounds = std::max(options_.readings, 1);
+    done_ = 0;
+    total_ = channels + rounds + 1 + channels + rounds;
+    emit progress(done_, total_);
     ReadOffset(0);
 }
 
@@ -53,6 +60,7 @@ void OffsetJob::ReadOffset(std::size_t index) {
              }
              result_.channels[index].proposal.currentTenths =
                  static_cast<std::int16_t>(r.registers[0]);
+             Step();
              ReadOffset(index + 1);
          });
 }
@@ -72,6 +80,7 @@ void OffsetJob::Round(std::vector<std::uint16_t> Channel::*into, int left,
             for (Channel& c : result_.channels) {
                 (c.*into).push_back(r.registers[static_cast<std::size_t>(c.channel)]);
             }
+            Step();
             if (left <= 1) {
                 then();
                 return;
@@ -132,6 +141,7 @@ void OffsetJob::CheckAlone() {
         } else if (!result_.alone.alone()) {
             End(Outcome::NotAlone);
         } else {
+            Step();
             WriteNext(0);
         }
     });
@@ -163,6 +173,7 @@ void OffsetJob::WriteNext(std::size_t index) {
                       return;
                   }
                   result_.channels[index].readBack = r.registers[0];
+                  Step();
                   WriteNext(index + 1);
               });
           });
@@ -180,7 +191,14 @@ void OffsetJob::Verify() {
     End(all ? Outcome::Verified : Outcome::NotVerified);
 }
 
+void OffsetJob::Step() {
+    emit progress(++done_, total_);
+}
+
 void OffsetJob::End(Outcome outcome, JobStatus status) {
+    if (outcome != Outcome::Failed && outcome != Outcome::Cancelled) {
+        emit progress(total_, total_);
+    }
     result_.outcome = outcome;
     result_.status = status;
     Finish();

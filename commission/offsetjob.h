@@ -95,6 +95,8 @@ private:
     bool Answered(const ExchangeResult& r, std::size_t count);
     void End(Outcome outcome, JobStatus status = JobStatus::Ok);
     void Cancelled() override;
+    // One more exchange or round done.
+    void Step();
 
     std::uint8_t station_;
     Options options_;
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<AloneCheckJob> alone_;
     Timer* wait_ = nullptr;
     std::function<void()> waited_;
+    int done_ = 0;
+    int total_ = 0;
     Result result_;
 };
 

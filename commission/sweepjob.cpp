@@ -84,12 +84,12 @@ void SweepJob::NextSetting() {
     while (setting_ < settings_.size() && !Use(settings_[setting_])) {
         ++setting_;
     }
-    if (result_.swept) {
-        emit progress(static_cast<int>(setting_), static_cast<int>(settings_.size()));
-    }
     if (setting_ == settings_.size()) {
         End(JobStatus::Ok);
         return;
+    }
+    if (result_.swept) {
+        emit progress(static_cast<int>(setting_), static_cast<int>(settings_.size()));
     }
     ++result_.settingsTried;
     emit trying(at_.baud(), at_.stopCode, at_.parityCode);
@@ -251,6 +251,9 @@ void SweepJob::Take(Module m) {
 }
 
 void SweepJob::End(JobStatus status) {
+    if (status == JobStatus::Ok && result_.swept) {
+        emit progress(static_cast<int>(settings_.size()), static_cast<int>(settings_.size()));
+    }
     // The line's own settings again; when the port refuses them, the ModuleLine tries once more
     // as it goes.
     static_cast<void>(line_.Reset());
