@@ -48,7 +48,10 @@ void AloneCheckJob::Broadcast() {
                 } else if (r.registers != std::vector<std::uint16_t>{result_.hardwareId}) {
                     End(JobStatus::Ok, Verdict::Others, Sign::OtherId);
                 } else {
-                    WaitThenAgain(r.request);
+                    // Any late answer to station 0 is in by the end of that read's time-out.
+                    After(
+                        line_.engine().TimeoutMs(r.request.size(), ExpectedReplyLength(r.request)),
+                        [this] { Again(); });
                 }
                 return;
             case ExchangeStatus::Timeout:
@@ -66,20 +69,6 @@ void AloneCheckJob::Broadcast() {
                 return;
         }
     });
-}
-
-void AloneCheckJob::WaitThenAgain(const Bytes& request) {
-    if (wait_ == nullptr) {
-        wait_ = line_.timers().create(this);
-        connect(wait_, &Timer::timeout, this, [this] {
-            wait_->stop();
-            if (running_ && !cancelled_) {
-                Again();
-            }
-        });
-    }
-    wait_->setInterval(line_.engine().TimeoutMs(request.size(), ExpectedReplyLength(request)));
-    wait_->start();
 }
 
 void AloneCheckJob::Again() {
@@ -113,9 +102,6 @@ void AloneCheckJob::End(JobStatus status, Verdict verdict, Sign why) {
 }
 
 void AloneCheckJob::Cancelled() {
-    if (wait_) {
-        wait_->stop();
-    }
     result_.status = JobStatus::Cancelled;
 }
 

@@ -56,8 +56,6 @@ public:
 
 private:
     void Broadcast();
-    // Waits out the time-out of the read of station 0, then reads the ID again.
-    void WaitThenAgain(const Bytes& request);
     void Again();
     void End(JobStatus status, Verdict verdict, Sign why = Sign::None);
     void Cancelled() override;
@@ -66,7 +64,6 @@ private:
 
     std::uint8_t station_;
     std::int64_t discarded_ = 0;
-    Timer* wait_ = nullptr;
     Result result_;
 };
 

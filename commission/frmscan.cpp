@@ -30,17 +30,6 @@ QString SettingsText(const SerialChoice& s) {
         .arg(text(kStopBitsTexts, s.stopCode), text(kParityTexts, s.parityCode));
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-QString CsvField(const QString& field) {
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
-        !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'))) {
-        return field;
-    }
-    QString quoted = field;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 }  // namespace
 
 frmScan::frmScan(const CommissionServices& services, QWidget* parent)
@@ -163,13 +152,10 @@ void frmScan::Add(const SweepJob::Module& m) {
 }
 
 QByteArray frmScan::ListCsv() const {
+    // Numbers and the module's codes' texts: no field holds a comma, a quote or a line end.
     QString text = QStringLiteral("station,id,baud,stop,parity,registers\r\n");
     for (const QStringList& row : Rows(false)) {
-        QStringList fields;
-        for (const QString& f : row) {
-            fields << CsvField(f);
-        }
-        text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }

@@ -75,6 +75,9 @@ void Job::Cancel() {
         return;
     }
     cancelled_ = true;
+    if (wait_) {
+        wait_->stop();
+    }
     line_.engine().Cancel();
     Cancelled();
     Finish();
@@ -98,6 +101,23 @@ void Job::Read(std::uint8_t station, std::uint16_t reg,
 void Job::Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                 std::function<void(const ExchangeResult&)> then) {
     line_.engine().WriteRegister(station, reg, value, Guard(std::move(then)));
+}
+
+void Job::After(int ms, std::function<void()> then) {
+    if (wait_ == nullptr) {
+        wait_ = line_.timers().create(this);
+        connect(wait_, &Timer::timeout, this, [this] {
+            wait_->stop();
+            const std::function<void()> next = std::move(waited_);
+            waited_ = nullptr;
+            if (next && running_ && !cancelled_) {
+                next();
+            }
+        });
+    }
+    waited_ = std::move(then);
+    wait_->setInterval(ms);
+    wait_->start();
 }
 
 void Job::Finish() {

@@ -90,23 +90,6 @@ void OffsetJob::Round(std::vector<std::uint16_t> Channel::*into, int left,
         reg::ChannelCount);
 }
 
-void OffsetJob::After(int ms, std::function<void()> then) {
-    if (wait_ == nullptr) {
-        wait_ = line_.timers().create(this);
-        connect(wait_, &Timer::timeout, this, [this] {
-            wait_->stop();
-            if (running_ && !cancelled_ && waited_) {
-                const std::function<void()> next = std::move(waited_);
-                waited_ = nullptr;
-                next();
-            }
-        });
-    }
-    waited_ = std::move(then);
-    wait_->setInterval(ms);
-    wait_->start();
-}
-
 void OffsetJob::Propose() {
     for (Channel& c : result_.channels) {
         const auto current = static_cast<std::uint16_t>(c.proposal.currentTenths);
@@ -207,9 +190,6 @@ void OffsetJob::End(Outcome outcome, JobStatus status) {
 void OffsetJob::Cancelled() {
     if (alone_) {
         alone_->Cancel();
-    }
-    if (wait_) {
-        wait_->stop();
     }
     result_.outcome = Outcome::Cancelled;
     result_.status = JobStatus::Cancelled;

@@ -86,7 +86,6 @@ private:
     // Rounds of the nine channels into `into` of each channel, then `then`.
     void Rounds(std::vector<std::uint16_t> Channel::*into, std::function<void()> then);
     void Round(std::vector<std::uint16_t> Channel::*into, int left, std::function<void()> then);
-    void After(int ms, std::function<void()> then);
     void Propose();
     void CheckAlone();
     void WriteNext(std::size_t index);
@@ -102,8 +101,6 @@ private:
     Options options_;
     Question write_;
     std::unique_ptr<AloneCheckJob> alone_;
-    Timer* wait_ = nullptr;
-    std::function<void()> waited_;
     int done_ = 0;
     int total_ = 0;
     Result result_;

@@ -32,9 +32,13 @@ int main(int argc, char** argv) {
     kvt::InstallFontSubstitutes();
     kvt::PortMapping mapping;
     kvt::SimProcess sim;
-    if (!sim.start({"--no-drift", "--temp", "1=25.3", "--temp",   "2=24.8", "--temp",   "3=25.0",
-                    "--temp",     "4=25.6", "--temp", "5=24.6",   "--temp", "6=25.1",   "--temp",
-                    "7=24.9",     "--temp", "8=25.2", "--offset", "4=0.3",  "--faulty", "9"})) {
+    // Eight sensors a few tenths off the bath's 25.0 °C, CH4 with an offset already.
+    QStringList args{"--no-drift", "--offset", "4=0.3", "--faulty", "9"};
+    for (const char* temp :
+         {"1=25.3", "2=24.8", "3=25.0", "4=25.6", "5=24.6", "6=25.1", "7=24.9", "8=25.2"}) {
+        args << "--temp" << temp;
+    }
+    if (!sim.start(args)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }
