@@ -211,7 +211,7 @@ QString frmOffsetWizard::Summary(const OffsetJob& job) const {
             text = JobStatusText(r.status);
             break;
     }
-    if (!refused.isEmpty() && r.outcome != OffsetJob::Outcome::NothingToWrite) {
+    if (r.proposed && !refused.isEmpty() && r.outcome != OffsetJob::Outcome::NothingToWrite) {
         text += tr("; 未写入: %1").arg(refused.join(' '));
     }
     return text;
@@ -251,7 +251,9 @@ void frmOffsetWizard::StartWizard() {
         },
         [this, options](Job& job) {
             const auto& wizard = static_cast<OffsetJob&>(job);
-            ShowChannels(options, wizard.result().channels);
+            if (wizard.result().proposed) {
+                ShowChannels(options, wizard.result().channels);
+            }
             lblSummary_->setText(Summary(wizard));
         });
     if (!started) {

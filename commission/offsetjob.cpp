@@ -96,6 +96,7 @@ void OffsetJob::Propose() {
         c.proposal =
             ProposeOffset(OffsetSetting(c.channel), options_.reference, c.readings, current);
     }
+    result_.proposed = true;
     emit proposed();
     const bool any = std::any_of(result_.channels.begin(), result_.channels.end(),
                                  [](const Channel& c) { return c.proposal.ok(); });

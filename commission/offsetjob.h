@@ -62,6 +62,7 @@ public:
     struct Result {
         Outcome outcome = Outcome::Cancelled;
         JobStatus status = JobStatus::Cancelled;
+        bool proposed = false;          // the channels' proposals are in
         std::vector<Channel> channels;  // in the order asked
         AloneCheckJob::Result alone;
         ExchangeResult last;

@@ -160,9 +160,19 @@ void WizardTest::wizardBringsAChannelToTheReference() {
     QCOMPARE(b.warnings, QStringList{"参考温度必须是数字, 例如 25.03"});
     QVERIFY(!w.Running());
 
-    // CH4 reads 25.2 + 0.5 = 25.7; the reference 24.93 wants 0.5 + 24.93 - 25.7 = -0.27 -> -0.3.
+    // No module at that station: nothing to show but that.
     b.warnings.clear();
     w.findChild<QLineEdit*>("txtReference")->setText("24.93");
+    b.window->findChild<QLineEdit*>("Slaveaddr")->setText("9");
+    w.StartWizard();
+    QVERIFY(b.finish(w));
+    QCOMPARE(w.SummaryText(), QString("模块无应答"));
+    QCOMPARE(w.Table()->rowCount(), 0);
+    QVERIFY(b.questions.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return !b.window->LineLent(); }, 5000));
+    b.window->findChild<QLineEdit*>("Slaveaddr")->setText("1");
+
+    // CH4 reads 25.2 + 0.5 = 25.7; the reference 24.93 wants 0.5 + 24.93 - 25.7 = -0.27 -> -0.3.
     b.answers = {true};
     w.StartWizard();
     QVERIFY(b.window->LineLent());
