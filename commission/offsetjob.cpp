@@ -104,7 +104,13 @@ void OffsetJob::Propose() {
         End(Outcome::NothingToWrite);
         return;
     }
-    if (!write_ || !write_(result_.channels)) {
+    // The question may run an event loop, in which the job can be cancelled or even go.
+    const QPointer<OffsetJob> self(this);
+    const bool yes = write_ && write_(result_.channels);
+    if (!self || !running_ || cancelled_) {
+        return;
+    }
+    if (!yes) {
         End(Outcome::NotConfirmed, JobStatus::NotConfirmed);
         return;
     }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
         services = DialogCommissionServices();
         services.ask = [this](QWidget*, const QString&, const QString& text) {
             questions << text;
+            if (whileAsking) {
+                whileAsking();
+            }
             return !answers.isEmpty() && answers.takeFirst();
         };
         services.warn = [this](QWidget*, const QString&, const QString& text) { warnings << text; };
@@ -110,6 +114,7 @@ public:
     QStringList questions;
     QStringList warnings;
     QList<bool> answers;
+    std::function<void()> whileAsking;  // what happens while a question is open
     std::vector<FileRequest> requests;
     QString nextFile;
 
@@ -140,6 +145,7 @@ private slots:
     void wizardBringsAChannelToTheReference();
     void wizardForABathWritesWhatItCanWorkOut();
     void wizardWritesNothingWithTwoModulesOnTheLine();
+    void wizardClosedWhileAskingWritesNothing();
     void sweepFindsAModuleAtItsOwnSettingsAndGivesTheLineBack();
     void scanThatCannotStartSaysSo();
     void fileDialogsKeepAFolderPerKind();
@@ -247,6 +253,24 @@ void WizardTest::wizardWritesNothingWithTwoModulesOnTheLine() {
                 "请只连接这一个模块。"));
     QVERIFY(b.log().contains(" RX 00 03 00 21 00 01 "));  // the ID read at station 0
     QCOMPARE(b.writes(), 0);
+}
+
+// The window closes (with the console window, say) while its question is open: the answer that
+// comes after it finds no job to go on with, and nothing is written.
+void WizardTest::wizardClosedWhileAskingWritesNothing() {
+    Bench b;
+    QVERIFY(b.start({}));
+    b.open("1");
+    frmOffsetWizard& w = Wizard(b, "20.0", 0, 1);
+    b.answers = {true};
+    b.whileAsking = [&w] { w.close(); };
+    w.StartWizard();
+    QVERIFY(b.finish(w));
+    QCOMPARE(b.questions.size(), 1);
+    QVERIFY(!b.window->LineLent());
+    QTest::qWait(300);
+    QCOMPARE(b.writes(), 0);
+    QVERIFY(!b.log().contains(" RX 00 03 00 21 "));  // not even the check
 }
 
 // A module at 19200 EVEN 2 stop bits; the console opens at 9600 NONE 1. With --check-frame the
