@@ -74,6 +74,7 @@ frmScan::frmScan(const CommissionServices& services, QWidget* parent)
     list_ = new QTableWidget(0, 6, this);
     list_->setObjectName(QStringLiteral("lstModules"));
     list_->setHorizontalHeaderLabels(Rows(true).front());
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
