@@ -31,6 +31,11 @@ CommissionLauncher::CommissionLauncher(frmMain& window, const CommissionServices
                         QCoreApplication::translate("kvt::CommissionLauncher", "站地址扫描"),
                         QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(scan, &QPushButton::clicked, this, [this] { ShowWindow(Scan()); });
+    QPushButton* wizard =
+        window_.AddTool(QStringLiteral("cmdOffsetWizard"),
+                        QCoreApplication::translate("kvt::CommissionLauncher", "偏移向导"),
+                        QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(wizard, &QPushButton::clicked, this, [this] { ShowWindow(Wizard()); });
     window_.installEventFilter(this);
 }
 
@@ -38,6 +43,7 @@ CommissionLauncher::~CommissionLauncher() {
     // The windows give their line back to the console window, which is still there.
     profiles_.reset();
     scan_.reset();
+    wizard_.reset();
 }
 
 frmProfile& CommissionLauncher::Profiles() {
@@ -54,9 +60,17 @@ frmScan& CommissionLauncher::Scan() {
     return *scan_;
 }
 
+frmOffsetWizard& CommissionLauncher::Wizard() {
+    if (!wizard_) {
+        wizard_ = std::make_unique<frmOffsetWizard>(services_);
+    }
+    return *wizard_;
+}
+
 bool CommissionLauncher::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_ && event->type() == QEvent::Close) {
-        for (QWidget* w : std::initializer_list<QWidget*>{profiles_.get(), scan_.get()}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{profiles_.get(), scan_.get(), wizard_.get()}) {
             if (w) {
                 w->close();
             }

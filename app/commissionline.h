@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "frmmain.h"
+#include "frmoffset.h"
 #include "frmprofile.h"
 #include "frmscan.h"
 #include "mainwindowline.h"
 
 namespace kvt {
 
-// Adds "配置文件" (Ctrl+P) and "站地址扫描" (Ctrl+B) to the console window; each window is made
-// at its first press and closes with the console window.
+// Adds "配置文件" (Ctrl+P), "站地址扫描" (Ctrl+B) and "偏移向导" (Ctrl+O) to the console window;
+// each window is made at its first press and closes with the console window.
 class CommissionLauncher : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
     frmProfile& Profiles();
     frmScan& Scan();
+    frmOffsetWizard& Wizard();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +35,7 @@ private:
     CommissionServices services_;
     std::unique_ptr<frmProfile> profiles_;
     std::unique_ptr<frmScan> scan_;
+    std::unique_ptr<frmOffsetWizard> wizard_;
 };
 
 }  // namespace kvt

@@ -75,6 +75,9 @@ void Job::Cancel() {
         return;
     }
     cancelled_ = true;
+    if (wait_) {
+        wait_->stop();
+    }
     line_.engine().Cancel();
     Cancelled();
     Finish();
@@ -98,6 +101,23 @@ void Job::Read(std::uint8_t station, std::uint16_t reg,
 void Job::Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                 std::function<void(const ExchangeResult&)> then) {
     line_.engine().WriteRegister(station, reg, value, Guard(std::move(then)));
+}
+
+void Job::After(int ms, std::function<void()> then) {
+    if (wait_ == nullptr) {
+        wait_ = line_.timers().create(this);
+        connect(wait_, &Timer::timeout, this, [this] {
+            wait_->stop();
+            const std::function<void()> next = std::move(waited_);
+            waited_ = nullptr;
+            if (next && running_ && !cancelled_) {
+                next();
+            }
+        });
+    }
+    waited_ = std::move(then);
+    wait_->setInterval(ms);
+    wait_->start();
 }
 
 void Job::Finish() {
@@ -366,6 +386,10 @@ void ScanJob::Start() {
 }
 
 void ScanJob::End(JobStatus status) {
+    if (status == JobStatus::Ok) {
+        // Also when it stopped at the first module.
+        emit progress(last_ - first_ + 1, last_ - first_ + 1);
+    }
     line_.engine().SetMarginMs(savedMargin_);
     result_.status = status;
     Finish();
@@ -445,6 +469,10 @@ void ScanJob::ReadId() {
 void ScanJob::Found(std::optional<std::uint16_t> id) {
     result_.found.push_back({static_cast<std::uint8_t>(station_), id});
     emit found(station_, id ? *id : -1);
+    if (stopAtFirst_) {
+        End(JobStatus::Ok);
+        return;
+    }
     tries_ = 0;
     ++station_;
     Ask();

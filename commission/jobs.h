@@ -62,6 +62,9 @@ protected:
               std::function<void(const ExchangeResult&)> then, std::uint16_t count = 1);
     void Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                std::function<void(const ExchangeResult&)> then);
+    // Runs `then` after ms, unless the job was cancelled or destroyed meanwhile; a second call
+    // before then replaces the first.
+    void After(int ms, std::function<void()> then);
     void Finish();
     virtual void Cancelled() = 0;
 
@@ -71,6 +74,9 @@ protected:
 
 private:
     std::function<void(const ExchangeResult&)> Guard(std::function<void(const ExchangeResult&)> f);
+
+    Timer* wait_ = nullptr;
+    std::function<void()> waited_;
 };
 
 // Reads the hardware ID and every setting, one register per request, into a profile.
@@ -216,6 +222,8 @@ public:
             std::optional<int> marginMs = std::nullopt, int retries = kDefaultRetries,
             QObject* parent = nullptr);
     void Start() override;
+    // Ends the scan with the first module found, before anything more is sent.
+    void StopAtFirst(bool stop) { stopAtFirst_ = stop; }
 
     struct Module {
         std::uint8_t station;
@@ -249,6 +257,7 @@ private:
     int station_ = 0;
     int tries_ = 0;
     int savedMargin_ = 0;
+    bool stopAtFirst_ = false;
     Result result_;
 };
 

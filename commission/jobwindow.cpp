@@ -2,7 +2,6 @@
 #include "jobwindow.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,19 +16,19 @@ CommissionServices DialogCommissionServices() {
     CommissionServices s;
     s.clock = &SystemClock();
     s.timers = &EventLoopTimers();
-    s.chooseSaveFile = [](QWidget* parent, const QString& title) {
-        return QFileDialog::getSaveFileName(parent, title, QString(),
-                                            JobWindow::tr("配置文件 (*.json);;所有文件 (*)"));
+    s.chooseFile = [](QWidget* parent, const FileRequest& request) {
+        const std::unique_ptr<QSettings> settings = OpenConsoleSettings();
+        return ChooseFile(parent, request, *settings);
     };
-    s.chooseOpenFile = [](QWidget* parent, const QString& title) {
-        return QFileDialog::getOpenFileName(parent, title, QString(),
-                                            JobWindow::tr("配置文件 (*.json);;所有文件 (*)"));
+    const auto choose = [file = s.chooseFile](FileKind kind, FileMode mode) {
+        return [file, kind, mode](QWidget* parent, const QString& title) {
+            return file(parent, {kind, mode, title, {}});
+        };
     };
-    s.chooseReportFile = [](QWidget* parent, const QString& title) {
-        return QFileDialog::getSaveFileName(parent, title, QString(),
-                                            JobWindow::tr("CSV 文件 (*.csv);;所有文件 (*)"),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    };
+    s.chooseSaveFile = choose(FileKind::Profile, FileMode::Save);
+    s.chooseOpenFile = choose(FileKind::Profile, FileMode::Open);
+    s.chooseReportFile = choose(FileKind::Report, FileMode::Grow);
+    s.now = [] { return QDateTime::currentDateTime(); };
     s.ask = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
     };

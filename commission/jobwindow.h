@@ -10,6 +10,7 @@
 // CommissionServices, so tests run the windows offscreen without a dialog.
 #pragma once
 
+#include <QDateTime>
 #include <QSettings>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "clock.h"
+#include "filechoice.h"
 #include "jobs.h"
 #include "linesource.h"
 #include "moduleline.h"
@@ -37,6 +39,11 @@ struct CommissionServices {
     std::function<QString(QWidget* parent, const QString& title)> chooseOpenFile;
     // The commissioning report: a new file or one that grows (no question about replacing it).
     std::function<QString(QWidget* parent, const QString& title)> chooseReportFile;
+    // A file of a kind, the dialog opening in that kind's folder with the name offered; empty
+    // when the user cancelled.
+    std::function<QString(QWidget* parent, const FileRequest& request)> chooseFile;
+    // The wall clock, for the day in the names offered.
+    std::function<QDateTime()> now;
     // A yes/no question; true for yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
@@ -46,8 +53,9 @@ struct CommissionServices {
     std::function<bool(int port)> gateway;
 };
 
-// The real file dialogs and message boxes, the system clock, event-loop timers and the
-// console's settings store; the line, setStation and gateway still to be set.
+// The real file dialogs (profiles and reports each in their own remembered folder) and message
+// boxes, the system clock, event-loop timers and the console's settings store; the line,
+// setStation and gateway still to be set.
 CommissionServices DialogCommissionServices();
 
 class JobWindow : public QWidget {

@@ -12,12 +12,31 @@ ModuleLine::ModuleLine(SerialDriver& driver, int port, int baud, TickClock& cloc
       baud_(baud),
       stopCode_(stopCode),
       parityCode_(parityCode),
+      firstBaud_(baud),
+      firstStopCode_(stopCode),
+      firstParityCode_(parityCode),
       gateway_(gateway),
       clock_(clock),
       timers_(timers),
       engine_(std::make_unique<LineEngine>(driver, port, baud, clock, timers)) {}
 
-ModuleLine::~ModuleLine() = default;
+ModuleLine::~ModuleLine() {
+    engine_.reset();
+    if (!RunsAs(firstBaud_, firstStopCode_, firstParityCode_)) {
+        // Nothing to tell anyone when the port refuses: it may have gone already.
+        static_cast<void>(driver_.sio_ioctl(port_, GetBaudCode(firstBaud_),
+                                            LineMode(firstStopCode_, firstParityCode_)));
+    }
+}
+
+bool ModuleLine::RunsAs(int baud, int stopCode, int parityCode) const {
+    return baud == baud_ && LineMode(stopCode, parityCode) == LineMode(stopCode_, parityCode_);
+}
+
+bool ModuleLine::Reset() {
+    return RunsAs(firstBaud_, firstStopCode_, firstParityCode_) ||
+           Reconfigure(firstBaud_, firstStopCode_, firstParityCode_);
+}
 
 int ModuleLine::LineMode(int stopCode, int parityCode) {
     const int parity = parityCode == 1 ? sio::P_ODD : parityCode == 2 ? sio::P_EVEN : sio::P_NONE;

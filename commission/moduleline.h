@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The open line a commissioning job talks over: an exchange engine on a driver port that is
 // open already, whether modules answer through a Modbus TCP gateway, and the one change a
-// restore needs, to follow the module to its new serial settings. Never opens or closes the port
-// itself.
+// restore or a sweep needs, other serial settings. Never opens or closes the port itself; when it
+// goes, the port is back at the settings it was made with, so that a job that followed a module
+// elsewhere hands its lender the line as lent.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,7 @@ public:
     // modules answer through a Modbus TCP gateway.
     ModuleLine(SerialDriver& driver, int port, int baud, TickClock& clock, TimerFactory& timers,
                int stopCode = 0, int parityCode = 0, bool gateway = false);
+    // Ends the engine, then puts the port's first settings back where they were changed.
     ~ModuleLine();
     ModuleLine(const ModuleLine&) = delete;
     ModuleLine& operator=(const ModuleLine&) = delete;
@@ -36,6 +38,12 @@ public:
     // takes instead) and parity code, with a new engine; false when the driver refuses (the
     // port then keeps what it had, and so does the engine).
     bool Reconfigure(int baud, int stopCode, int parityCode);
+    // Back to the settings the line was made with (a new engine only when they differ); false
+    // when the driver refuses.
+    bool Reset();
+    // The port runs as it would at this module's baud rate, stop-bits and parity codes: 1.5
+    // stop bits count as the 2 that the port runs instead.
+    bool RunsAs(int baud, int stopCode, int parityCode) const;
     // The driver's line mode (8 data bits) of a module's stop-bits and parity codes.
     static int LineMode(int stopCode, int parityCode);
 
@@ -48,6 +56,9 @@ private:
     int baud_;
     int stopCode_;
     int parityCode_;
+    const int firstBaud_;
+    const int firstStopCode_;
+    const int firstParityCode_;
     bool gateway_;
     TickClock& clock_;
     TimerFactory& timers_;

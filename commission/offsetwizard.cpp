@@ -75,9 +75,28 @@ QString OffsetRefusalText(const Setting& offset, const OffsetProposal& proposal)
 
 bool WithinTenth(double referenceDegrees, std::uint16_t reading) {
     const Temperature t = TemperatureOf(reading);
+    return !t.fault && DegreesWithinTenth(referenceDegrees, t.tenths / 10.0);
+}
+
+bool DegreesWithinTenth(double referenceDegrees, double degrees) {
     // The margin covers decimal fractions that binary floating point cannot hold exactly.
-    return !t.fault && std::isfinite(referenceDegrees) &&
-           std::fabs(t.tenths / 10.0 - referenceDegrees) <= 0.1 + 1e-9;
+    return std::isfinite(referenceDegrees) && std::isfinite(degrees) &&
+           std::fabs(degrees - referenceDegrees) <= 0.1 + 1e-9;
+}
+
+std::optional<double> MeanDegrees(const std::vector<std::uint16_t>& readings) {
+    if (readings.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const std::uint16_t word : readings) {
+        const Temperature t = TemperatureOf(word);
+        if (t.fault) {
+            return std::nullopt;
+        }
+        sum += t.tenths;
+    }
+    return sum / static_cast<double>(readings.size()) / 10;
 }
 
 }  // namespace kvt

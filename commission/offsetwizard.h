@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "modulesettings.h"
@@ -45,5 +46,10 @@ QString OffsetRefusalText(const Setting& offset, const OffsetProposal& proposal)
 // A reading (a temperature register) within ±0.1 °C of the reference: 23.6 against 23.5 is,
 // 23.6 against 23.49 is not.
 bool WithinTenth(double referenceDegrees, std::uint16_t reading);
+// The same for a temperature in °C, such as a mean of readings.
+bool DegreesWithinTenth(double referenceDegrees, double degrees);
+// The mean of temperature registers in °C; nothing when there are none or one carries the fault
+// mark.
+std::optional<double> MeanDegrees(const std::vector<std::uint16_t>& readings);
 
 }  // namespace kvt

@@ -428,6 +428,10 @@
         <source>站地址扫描</source>
         <translation>Station scan</translation>
     </message>
+    <message>
+        <source>偏移向导</source>
+        <translation>Offset wizard</translation>
+    </message>
 </context>
 <context>
     <name>kvt::ConsoleProgram</name>
@@ -473,14 +477,6 @@
 </context>
 <context>
     <name>kvt::JobWindow</name>
-    <message>
-        <source>配置文件 (*.json);;所有文件 (*)</source>
-        <translation>Profiles (*.json);;All files (*)</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
-        <translation>CSV files (*.csv);;All files (*)</translation>
-    </message>
     <message>
         <source>完成</source>
         <translation>Done</translation>
@@ -1193,6 +1189,74 @@ Invalid port address: %2</translation>
         <source>每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要几十毫秒。自动: 串口 %1 ms; Modbus TCP 网关 %2 ms, 因为网关要等到自己的超时才回答该站没有模块。</source>
         <translation>How long each station is waited for beyond the request's and answer's transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer. Auto: %1 ms on a serial line; %2 ms through a Modbus TCP gateway, which answers that no module is at a station only after its own time-out.</translation>
     </message>
+    <message>
+        <source>也扫描波特率、校验和停止位</source>
+        <translation>Also sweep baud rates, parities and stop bits</translation>
+    </message>
+    <message>
+        <source>先用串口现在的设置, 再试模块的每种波特率、校验和停止位: 每种设置先问广播地址 0, 有应答才扫描各站。扫描结束后串口回到原来的设置。</source>
+        <translation>The port's present settings first, then every baud rate, parity and stop bits of the module: each setting is first asked at the broadcast address 0, and the stations are scanned only where something answers. The port goes back to its own settings at the end.</translation>
+    </message>
+    <message>
+        <source>找到第一个就停止</source>
+        <translation>Stop at the first found</translation>
+    </message>
+    <message>
+        <source>复制列表</source>
+        <translation>Copy list</translation>
+    </message>
+    <message>
+        <source>保存列表...</source>
+        <translation>Save list...</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>寄存器中为 %1 (模块重启后生效)</source>
+        <translation>Its registers hold %1 (applied when the module restarts)</translation>
+    </message>
+    <message>
+        <source>保存扫描列表</source>
+        <translation>Save the scan list</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>正在试 %1...</source>
+        <translation>Trying %1...</translation>
+    </message>
+    <message>
+        <source>试了 %1 种串口设置; </source>
+        <translation>%1 serial settings tried; </translation>
+    </message>
+    <message>
+        <source>经 Modbus TCP 网关: 串口设置由网关决定, 只扫描了站地址; </source>
+        <translation>Through a Modbus TCP gateway: the gateway sets the serial settings, only the stations were scanned; </translation>
+    </message>
+    <message>
+        <source>未开始: 串口未打开或正被使用</source>
+        <translation>Not started: the port is not open or in use</translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmSplash</name>
@@ -1735,6 +1799,204 @@ Invalid port address: %2</translation>
     <message>
         <source>%1必须是 %2 之间的数字</source>
         <translation>The %1 must be a number within %2</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::FileChoice</name>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;所有文件 (*)</source>
+        <translation>PDF files (*.pdf);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::frmOffsetWizard</name>
+    <message>
+        <source>偏移向导</source>
+        <translation>Offset wizard</translation>
+    </message>
+    <message>
+        <source>全部通道 (同一槽中)</source>
+        <translation>All channels (in one bath)</translation>
+    </message>
+    <message>
+        <source>例如 25.03</source>
+        <translation>e.g. 25.03</translation>
+    </message>
+    <message>
+        <source>参考温度计在同一槽中的读数, 摄氏度</source>
+        <translation>The reading of the reference thermometer in the same bath, in °C</translation>
+    </message>
+    <message>
+        <source>写入前和写入后各取多少次读数求平均</source>
+        <translation>How many readings are averaged before and after the write</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>偏移值写到广播地址 0, 每个模块都会收到: 线上只能有这一个模块。</source>
+        <translation>Offsets go to station 0, which every module hears: this one must be alone.</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>现在的偏移</source>
+        <translation>Offset now</translation>
+    </message>
+    <message>
+        <source>平均读数</source>
+        <translation>Mean reading</translation>
+    </message>
+    <message>
+        <source>新偏移</source>
+        <translation>New offset</translation>
+    </message>
+    <message>
+        <source>预计读数</source>
+        <translation>Expected reading</translation>
+    </message>
+    <message>
+        <source>读回</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>新读数</source>
+        <translation>New reading</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>参考温度 (°C)</source>
+        <translation>Reference (°C)</translation>
+    </message>
+    <message>
+        <source>读数次数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>待写入</source>
+        <translation>to be written</translation>
+    </message>
+    <message>
+        <source>不写入: %1</source>
+        <translation>Not written: %1</translation>
+    </message>
+    <message>
+        <source>读回的值不是写入的值</source>
+        <translation>The value read back is not the one written</translation>
+    </message>
+    <message>
+        <source>未确认</source>
+        <translation>Not confirmed</translation>
+    </message>
+    <message>
+        <source>通过: 与参考温度相差不超过 0.1 °C</source>
+        <translation>Pass: within 0.1 °C of the reference</translation>
+    </message>
+    <message>
+        <source>失败: 新读数与参考温度相差超过 0.1 °C</source>
+        <translation>Fail: the new reading is more than 0.1 °C off the reference</translation>
+    </message>
+    <message>
+        <source>失败: 新读数为错误</source>
+        <translation>Fail: the new reading is an error</translation>
+    </message>
+    <message>
+        <source>已写入, 未验证</source>
+        <translation>Written, not verified</translation>
+    </message>
+    <message>
+        <source>%1: %2 → %3
+</source>
+        <translation>%1: %2 → %3
+</translation>
+    </message>
+    <message>
+        <source>写入这些偏移值吗? 写入前先确认线上只有这一个模块。
+%1</source>
+        <translation>Write these offsets? The console first makes sure that this module is alone on the line.
+%1</translation>
+    </message>
+    <message>
+        <source>已写入并验证: %1 (新读数与参考温度相差不超过 0.1 °C)</source>
+        <translation>Written and verified: %1 (the new readings are within 0.1 °C of the reference)</translation>
+    </message>
+    <message>
+        <source>验证失败: %1</source>
+        <translation>Verification failed: %1</translation>
+    </message>
+    <message>
+        <source>; 已写入并验证: %1</source>
+        <translation>; written and verified: %1</translation>
+    </message>
+    <message>
+        <source>没有可以写入的偏移值, 什么也没有写入</source>
+        <translation>No offset could be worked out; nothing was written</translation>
+    </message>
+    <message>
+        <source>经 Modbus TCP 网关无法确认线上只有这一个模块 (网关不回传广播地址 0 的应答): 没有写入。请把模块直接接到串口。</source>
+        <translation>Through a Modbus TCP gateway the console cannot tell whether this module is alone on the line (the gateway passes no answer to the broadcast address 0 back): nothing was written. Connect the module to a serial port directly.</translation>
+    </message>
+    <message>
+        <source>模块没有应答广播地址 0, 无法确认线上只有它: 没有写入。</source>
+        <translation>The module did not answer the broadcast address 0, so it cannot be told whether it is alone on the line: nothing was written.</translation>
+    </message>
+    <message>
+        <source>另一个站应答了广播地址 0</source>
+        <translation>another station answered the broadcast address 0</translation>
+    </message>
+    <message>
+        <source>应答的 ID 不是这个模块的</source>
+        <translation>an answer carried another module's ID</translation>
+    </message>
+    <message>
+        <source>应答之外还收到了数据</source>
+        <translation>more bytes came than the answers</translation>
+    </message>
+    <message>
+        <source>广播地址 0 的应答相互冲突</source>
+        <translation>the answers to the broadcast address 0 collided</translation>
+    </message>
+    <message>
+        <source>线上不止这一个模块 (%1): 偏移值会写到每个模块, 没有写入。请只连接这一个模块。</source>
+        <translation>This module is not alone on the line (%1): the offsets would reach every module, so nothing was written. Connect this module alone.</translation>
+    </message>
+    <message>
+        <source>; 未写入: %1</source>
+        <translation>; not written: %1</translation>
+    </message>
+    <message>
+        <source>参考温度必须是数字, 例如 25.03</source>
+        <translation>The reference must be a number, e.g. 25.03</translation>
+    </message>
+    <message>
+        <source>偏移向导窗口正在使用串口</source>
+        <translation>The offset wizard is using the port</translation>
+    </message>
+    <message>
+        <source>正在读取...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>新的偏移值已算出</source>
+        <translation>The new offsets are worked out</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
     </message>
 </context>
 </TS>

@@ -114,8 +114,10 @@ void EnglishTest::consoleAndItsWindows() {
 
     QCOMPARE(commission.Profiles().windowTitle(), QStringLiteral("Profiles"));
     QCOMPARE(commission.Scan().windowTitle(), QStringLiteral("Station scan"));
+    QCOMPARE(commission.Wizard().windowTitle(), QStringLiteral("Offset wizard"));
     for (QWidget* job : {static_cast<QWidget*>(&commission.Profiles()),
-                         static_cast<QWidget*>(&commission.Scan())}) {
+                         static_cast<QWidget*>(&commission.Scan()),
+                         static_cast<QWidget*>(&commission.Wizard())}) {
         job->show();
         misfits = Misfits(*job);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));

@@ -3,8 +3,9 @@
 // driver, with `kvt7418-sim --pace` sending its answers character by character at the line's
 // rate: the whole range 1..247 at 9600 and 115200 baud, at the margin the simulator needs and,
 // for the record, at the default margin that a module behind a USB adapter needs; the scan with
-// the simulator's --fault-mix noise (no station may be listed that holds no module); and how
-// soon the line is free again after a Cancel.
+// the simulator's --fault-mix noise (no station may be listed that holds no module); how
+// soon the line is free again after a Cancel; and the sweep over every serial setting, on a
+// line where nothing answers and to a module at 19200 EVEN 2.
 //
 //   scan_bench [runs] [margin-ms]   runs of each figure (default 3), the simulator's margin
 //                                   (default 10)
@@ -28,6 +29,7 @@
 #include "qtserialdriver.h"
 #include "registers.h"
 #include "simprocess.h"
+#include "sweepjob.h"
 
 namespace {
 
@@ -283,6 +285,96 @@ bool Cancel(int baud, int runs) {
     return answered;
 }
 
+struct SweepRun {
+    double seconds = 0;
+    SweepJob::Result result;
+};
+
+SweepRun RunSweep(ModuleLine& line, bool stopAtFirst) {
+    SweepJob::Options options;
+    options.stopAtFirst = stopAtFirst;
+    SweepJob sweep(line, options);
+    QObject::connect(&sweep, &Job::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    QElapsedTimer clock;
+    clock.start();
+    sweep.Start();
+    if (sweep.Running()) {
+        QCoreApplication::exec();
+    }
+    return {clock.nsecsElapsed() / 1e9, sweep.result()};
+}
+
+// The sweep from a port at 9600 NONE 1, at the default margin: a line where nothing answers (each
+// setting costs its station 0 read's time-out), and a module at 19200 EVEN 2 that a
+// pseudo-terminal lets answer at 19200 NONE 2 too, found and confirmed at its own settings.
+bool Sweep(int runs) {
+    const int margin = ScanJob::kDefaultMarginMs;
+    double schedule = 0;
+    std::vector<double> silent;
+    {
+        Bench bench;
+        if (!bench.start({"--no-reply"}, 9600)) {
+            return false;
+        }
+        ModuleLine& line = bench.line();
+        for (const SerialChoice& s : SweepSettings()) {
+            line.Reconfigure(s.baud(), s.stopCode, s.parityCode);
+            schedule += bench.timeoutMs(margin) / 1000.0;
+        }
+        line.Reset();
+        for (int i = 0; i < runs; ++i) {
+            const SweepRun run = RunSweep(line, false);
+            if (run.result.status != JobStatus::Ok || !run.result.found.empty()) {
+                std::fprintf(stderr, "scan_bench: the silent sweep did not end clean\n");
+                return false;
+            }
+            silent.push_back(run.seconds);
+        }
+    }
+    // What a sweep costs, against no goal.
+    std::printf(
+        "| Sweep of the 60 serial settings, no module answering, default margin %d ms | "
+        "median %s s, max %s s of %s | the 60 time-outs of station 0 %s s | — | — |\n",
+        margin, qUtf8Printable(Fixed(Median(silent), 2)), qUtf8Printable(Fixed(Max(silent), 2)),
+        qUtf8Printable(Runs(runs)), qUtf8Printable(Fixed(schedule, 2)));
+    Bench bench;
+    if (!bench.start({"--baud", "19200", "--parity-code", "2", "--stop-code", "2", "--check-frame",
+                      "--station", "5"},
+                     9600)) {
+        return false;
+    }
+    std::vector<double> first;
+    std::vector<double> all;
+    bool exact = true;
+    const auto found = [](const SweepRun& run) {
+        const auto& f = run.result.found;
+        return run.result.status == JobStatus::Ok && f.size() == 1 && f[0].station == 5 &&
+               f[0].answers == SerialChoice{ModuleBaudCode(19200), 2, 2} && !f[0].registers;
+    };
+    for (int i = 0; i < runs; ++i) {
+        const SweepRun stop = RunSweep(bench.line(), true);
+        const SweepRun every = RunSweep(bench.line(), false);
+        exact = exact && found(stop) && found(every);
+        first.push_back(stop.seconds);
+        all.push_back(every.seconds);
+    }
+    std::printf("  sweep to a module at 19200 EVEN 2: first median %.2f s, all median %.2f s\n",
+                Median(first), Median(all));
+    bench::PrintRow(
+        QStringLiteral("Sweep to a module at 19200 EVEN 2 (station 5, --check-frame) from 9600 "
+                       "NONE 1, default margin %1 ms")
+            .arg(margin),
+        QStringLiteral("stopping at the first: median %1 s, max %2 s; all 60 settings: median "
+                       "%3 s, max %4 s, of %5")
+            .arg(Fixed(Median(first), 2), Fixed(Max(first), 2), Fixed(Median(all), 2),
+                 Fixed(Max(all), 2))
+            .arg(Runs(runs)),
+        exact ? QStringLiteral("listed once, at 19200 2.0 EVEN")
+              : QStringLiteral("**not listed once at 19200 2.0 EVEN**"),
+        QStringLiteral("— (found, at its own settings)"), exact);
+    return exact;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,5 +392,6 @@ int main(int argc, char** argv) {
     ok = WholeRange(115200, ScanJob::kDefaultMarginMs, 1, 0, false) && ok;
     ok = Noisy(115200, margin, runs + 2) && ok;
     ok = Cancel(9600, 10 * runs) && ok;
+    ok = Sweep(runs) && ok;
     return ok ? 0 : 1;
 }

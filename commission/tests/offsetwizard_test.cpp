@@ -113,5 +113,15 @@ TEST(OffsetWizard, WithinATenthOfTheReference) {
     EXPECT_FALSE(WithinTenth(std::nan(""), 235));
 }
 
+// The new readings after a write: their mean against the reference, a fault spoiling it.
+TEST(OffsetWizard, MeanOfTheNewReadings) {
+    EXPECT_DOUBLE_EQ(*MeanDegrees({249, 250, 250, 250}), 24.975);
+    EXPECT_TRUE(DegreesWithinTenth(24.93, *MeanDegrees({249, 250})));
+    EXPECT_FALSE(DegreesWithinTenth(24.83, *MeanDegrees({249, 250})));
+    EXPECT_DOUBLE_EQ(*MeanDegrees({Raw(-12), Raw(-13)}), -1.25);
+    EXPECT_EQ(MeanDegrees({250, kMark}), std::nullopt);
+    EXPECT_EQ(MeanDegrees({}), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kvt
