@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "linetiming.h"
+
+#include <algorithm>
+
+namespace kvt {
+
+namespace {
+
+// Modbus RTU fixes the gap above this rate instead of counting characters.
+constexpr int kCountedGapMaxBaud = 19200;
+// 1.75 ms, rounded up.
+constexpr int kFixedGapMs = 2;
+
+// Milliseconds from reading `since` to reading `now`, across a wrap of the counter.
+std::int32_t Diff(std::int32_t since, std::int32_t now) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                     static_cast<std::uint32_t>(since));
+}
+
+// Milliseconds from `now` until `ms` have surely passed since reading `since`. An event seen at
+// an earlier reading may have happened up to 1 ms before the readings say; one of the same
+// reading happened before now. A reading still to come is a moment, not an event seen.
+int Remaining(std::int32_t since, int ms, std::int32_t now) {
+    const std::int32_t elapsed = Diff(since, now);
+    if (elapsed <= 0) {
+        return ms - elapsed;
+    }
+    return std::max(0, ms + 1 - elapsed);
+}
+
+}  // namespace
+
+int InterFrameGapMs(int baud, int charBits) {
+    if (baud <= 0 || baud > kCountedGapMaxBaud) {
+        return kFixedGapMs;
+    }
+    // 3.5 characters: 3500 / baud ms per bit of a character.
+    return static_cast<int>((3500LL * charBits + baud - 1) / baud);
+}
+
+int LineTimeMs(int baud, int bytes, int charBits) {
+    if (baud <= 0) {
+        return 0;
+    }
+    return static_cast<int>((1000LL * bytes * charBits + baud - 1) / baud);
+}
+
+LineDiscipline::Waits LineDiscipline::LineWaits(int baud, int lateMs, int charBits) {
+    return {InterFrameGapMs(baud, charBits), std::max(lateMs, 0),
+            LineTimeMs(baud, kMaxFrameBytes, charBits)};
+}
+
+void LineDiscipline::Heard(std::int32_t at) {
+    if (heard_ && Diff(lastByte_, at) < 0) {
+        return;
+    }
+    // A byte after the window has passed in silence belongs to no failed exchange.
+    if (failed_ && SettleLeft(at) == 0) {
+        failed_ = false;
+    }
+    if (!heard_ || Diff(lastByte_, at) > waits_.gapMs) {
+        burstStart_ = at;
+    }
+    heard_ = true;
+    lastByte_ = at;
+    armed_ = false;
+    clear_ = false;
+}
+
+void LineDiscipline::Failed(std::int32_t at) {
+    if (!failed_ || Diff(failedAt_, at) > 0) {
+        failedAt_ = at;
+    }
+    failed_ = true;
+    armed_ = false;
+    clear_ = false;
+}
+
+int LineDiscipline::Arm(std::int32_t now) {
+    armed_ = true;
+    return WaitMs(now);
+}
+
+void LineDiscipline::RanOut() {
+    if (armed_) {
+        clear_ = true;
+        failed_ = false;
+    }
+    armed_ = false;
+}
+
+bool LineDiscipline::Chattering() const {
+    // Two of the longest frames: a request and its answer may run together within the gap.
+    return heard_ && Diff(burstStart_, lastByte_) > 2 * waits_.frameMs + waits_.gapMs;
+}
+
+int LineDiscipline::SettleLeft(std::int32_t now) const {
+    if (!failed_ || clear_) {
+        return 0;
+    }
+    const bool fromByte = heard_ && !Chattering() && Diff(failedAt_, lastByte_) > 0;
+    return Remaining(fromByte ? lastByte_ : failedAt_, waits_.gapMs + waits_.lateMs, now);
+}
+
+bool LineDiscipline::Settling(std::int32_t now) const {
+    return SettleLeft(now) > 0;
+}
+
+int LineDiscipline::WaitMs(std::int32_t now) const {
+    if (clear_) {
+        return 0;
+    }
+    const int gap = heard_ && !Chattering() ? Remaining(lastByte_, waits_.gapMs, now) : 0;
+    return std::max(gap, SettleLeft(now));
+}
+
+}  // namespace kvt

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// When a Modbus RTU master may send its next request: the rules every owner of an exchange on
+// the line keeps (the exchange engine and the console window), each with waits of its own.
+//
+// - Between two frames the line keeps a silence of 3.5 characters (1.75 ms above 19200 baud),
+//   counted from the last byte seen on the line, received or sent, to the next request; a module
+//   that enforces the gap drops a request that follows sooner.
+// - After an exchange that ended without its answer (no answer in time, a broken or mismatched
+//   answer, a cancel) the answer may still be on its way. Until the line has been silent for the
+//   gap and the late-answer window, counted from the end of that exchange or from the last byte
+//   that came since, whichever is later, input is taken as that late answer (the owner discards
+//   it) and no request goes out. The window is the owner's turnaround margin again: the owner's
+//   time-out gave the module the frames' line time plus that margin to answer; a module slower
+//   than that starts its answer within one more margin or is out of reach of any rule, and a
+//   late answer that starts in the window holds the line until it has ended. So each failed
+//   exchange costs the window once more, and a late answer is never taken for the next
+//   request's; a module answering later than twice its margin needs a larger margin.
+// - A line on which bytes keep coming for longer than the longest frame without the gap is
+//   chattering: no silence will come, so the waits for it end (the late-answer window still
+//   runs its time from the end of the exchange).
+//
+// Times are readings of a millisecond clock (TickClock), wrapping at 32 bits. A reading counts
+// whole milliseconds, so a byte seen at an earlier reading may be up to 1 ms older than that
+// reading, never younger; the waits allow for that and are never short. An owner waits on a
+// timer: Arm() gives the wait, and once the timer has run out with nothing heard meanwhile,
+// RanOut() ends it (a timer never runs out early), without that extra millisecond.
+#pragma once
+
+#include <cstdint>
+
+namespace kvt {
+
+// The longest character the module's line settings make: start, 8 data, parity, 2 stop bits.
+constexpr int kLongestCharBits = 12;
+// The longest Modbus RTU frame, in bytes.
+constexpr int kMaxFrameBytes = 256;
+
+// The inter-frame silence at `baud` bits per second for characters of `charBits` bits, in
+// whole milliseconds rounded up: 3.5 characters up to 19200 baud, 1.75 ms above (and for a
+// rate of 0 or less, which counts as a fast line).
+int InterFrameGapMs(int baud, int charBits = kLongestCharBits);
+// The line time of `bytes` characters of `charBits` bits at `baud`, rounded up; 0 for a rate of
+// 0 or less.
+int LineTimeMs(int baud, int bytes, int charBits = kLongestCharBits);
+
+class LineDiscipline {
+public:
+    struct Waits {
+        int gapMs = 0;    // the silence between frames
+        int lateMs = 0;   // the late-answer window after an exchange without its answer
+        int frameMs = 0;  // the longest frame's line time: beyond it a busy line is chattering
+    };
+    // The waits of a line at `baud` with characters of `charBits` bits and the given window.
+    static Waits LineWaits(int baud, int lateMs, int charBits = kLongestCharBits);
+
+    LineDiscipline() = default;
+    explicit LineDiscipline(Waits waits) : waits_(waits) {}
+    void SetWaits(Waits waits) { waits_ = waits; }
+    const Waits& waits() const { return waits_; }
+
+    // A byte was seen on the line at `at` (received, or the end of a frame written). Earlier
+    // readings than one heard already change nothing.
+    void Heard(std::int32_t at);
+    // The exchange in flight ended without its answer; `at` is when its time-out ends (now, or
+    // later for one cancelled before its end).
+    void Failed(std::int32_t at);
+    // Within the late-answer window: input now belongs to the exchange that failed.
+    bool Settling(std::int32_t now) const;
+    // Milliseconds from `now` until a request may go out; 0: now.
+    int WaitMs(std::int32_t now) const;
+    // WaitMs, for a timer the owner starts now.
+    int Arm(std::int32_t now);
+    // The timer of the last Arm has run out: when nothing was heard and nothing failed since,
+    // the wait is over, the late-answer window included.
+    void RanOut();
+    // A wait was armed and nothing was heard or failed since: its timer still tells the end.
+    bool Armed() const { return armed_; }
+
+private:
+    int SettleLeft(std::int32_t now) const;
+    bool Chattering() const;
+
+    Waits waits_;
+    bool heard_ = false;
+    std::int32_t lastByte_ = 0;
+    std::int32_t burstStart_ = 0;  // the first byte after the last silence of the gap
+    bool failed_ = false;
+    std::int32_t failedAt_ = 0;
+    bool armed_ = false;  // a wait was armed, and nothing was heard or failed since
+    bool clear_ = false;  // an armed wait ran out; nothing was heard or failed since
+};
+
+}  // namespace kvt
