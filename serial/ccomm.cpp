@@ -104,6 +104,19 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
         driver_.sio_close(portNo_);
         return 1;
     }
+    openLeftovers_.clear();
+    int n = 0;
+    while ((n = driver_.sio_read(portNo_, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize)) >
+           0) {
+        const int kept = std::min(n, kDataBufSize - static_cast<int>(openLeftovers_.size()));
+        openLeftovers_.insert(openLeftovers_.end(), ReadBuf.begin(), ReadBuf.begin() + kept);
+    }
+    if (n == SIO_LOST) {
+        // Gone again at once: as if it had not opened.
+        lastOpenError_ = SIO_NODEVICE;
+        driver_.sio_close(portNo_);
+        return 1;
+    }
     portOpen_ = true;
     if (oTimer) {
         oTimer->start();

@@ -43,7 +43,9 @@ public:
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
     // StopBit 0 one / 1 two stop bits, Parity 0 none / 1 odd / 2 even; other values keep the
     // previous choice. Returns 0 opened, 1 did not open or refused its settings (see
-    // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table.
+    // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table. An open
+    // reads and drops what the port held already (OpenLeftovers): it answers no request of this
+    // object's.
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                           std::int32_t Parity);
     // Driver close of PortNo, also when nothing is open. Leaves the poll timer running and the
@@ -69,6 +71,9 @@ public:
     int LastSendError() const { return lastSendError_; }
     // Received bytes dropped because the data buffer was full.
     std::int64_t DroppedBytes() const { return dropped_; }
+    // The bytes the port held when the last OpenComm that returned 0 opened it (at most
+    // kDataBufSize), dropped.
+    const Bytes& OpenLeftovers() const { return openLeftovers_; }
 
     std::int32_t PortNo() const { return portNo_; }
     std::int16_t BaudCode() const { return baudCode_; }
@@ -123,6 +128,7 @@ private:
     int lastOpenError_ = SIO_OK;
     int lastSendError_ = SIO_OK;
     std::int64_t dropped_ = 0;
+    Bytes openLeftovers_;
     bool held_ = false;
 };
 
