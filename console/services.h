@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QTime>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,8 @@ struct ConsoleServices {
     // Descriptions of the ports for their tooltips, and the rescan; none: no tooltips, and a
     // rescan only lists the ports again.
     PortCatalog* ports = nullptr;
+    // The time of day of the monitor box's stamps; none: the system's.
+    std::function<QTime()> timeOfDay;
 };
 
 // The system clock, event-loop timers and the console's settings store, with the given driver

@@ -52,7 +52,8 @@ LineDiscipline::Waits LineDiscipline::LineWaits(int baud, int lateMs, int charBi
 }
 
 void LineDiscipline::Heard(std::int32_t at) {
-    if (heard_ && Diff(lastByte_, at) < 0) {
+    // A reading heard already adds nothing: a wait armed since still tells the end.
+    if (heard_ && Diff(lastByte_, at) <= 0) {
         return;
     }
     // A byte after the window has passed in silence belongs to no failed exchange.
@@ -69,9 +70,10 @@ void LineDiscipline::Heard(std::int32_t at) {
 }
 
 void LineDiscipline::Failed(std::int32_t at) {
-    if (!failed_ || Diff(failedAt_, at) > 0) {
-        failedAt_ = at;
+    if (failed_ && Diff(failedAt_, at) <= 0) {
+        return;
     }
+    failedAt_ = at;
     failed_ = true;
     armed_ = false;
     clear_ = false;

@@ -58,8 +58,8 @@ public:
     void SetWaits(Waits waits) { waits_ = waits; }
     const Waits& waits() const { return waits_; }
 
-    // A byte was seen on the line at `at` (received, or the end of a frame written). Earlier
-    // readings than one heard already change nothing.
+    // A byte was seen on the line at `at` (received, or the end of a frame written). A reading
+    // no later than one heard already changes nothing.
     void Heard(std::int32_t at);
     // The exchange in flight ended without its answer; `at` is when its time-out ends (now, or
     // later for one cancelled before its end).

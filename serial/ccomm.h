@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "clock.h"
@@ -60,6 +61,12 @@ public:
     // the previous call returned (0 before anything was received).
     Bytes GetData();
     std::int32_t DataLen() const { return dataLen_; }
+    // When the bytes GetData would return began to arrive: the driver's notice of the first of
+    // them (sio_notify), or the poll that brought them when the driver gave none. Meaningful
+    // while DataLen() > 0.
+    std::int32_t FirstArrival() const { return firstArrival_; }
+    // When bytes last arrived at the open port, as this object learnt of them; none before.
+    std::optional<std::int32_t> LastArrival() const { return lastArrival_; }
     // Drops every byte received and not yet taken and ends a reply in progress without OnComm.
     void DiscardInput();
 
@@ -102,6 +109,9 @@ signals:
 
 private:
     bool SetPortParams();
+    // From the open and while no other reader holds the line: the driver's notice of bytes.
+    void WatchArrivals();
+    void Noticed();
 
     SerialDriver& driver_;
     TickClock& clock_;
@@ -130,6 +140,10 @@ private:
     std::int64_t dropped_ = 0;
     Bytes openLeftovers_;
     bool held_ = false;
+    bool noticed_ = false;  // the driver announced bytes that no poll has read yet
+    std::int32_t noticedAt_ = 0;
+    std::int32_t firstArrival_ = 0;
+    std::optional<std::int32_t> lastArrival_;
 };
 
 }  // namespace kvt
