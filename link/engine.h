@@ -138,8 +138,6 @@ public:
     // the end of the write: both frames and the module's 3.5-character gap at the longest
     // character the module's settings make (12 bits), plus the margin.
     int TimeoutMs(std::size_t requestBytes, std::size_t replyBytes) const;
-    // The silence kept before every request after the last byte seen on the line (ms).
-    int GapMs() const { return rules_.waits().gapMs; }
 
     const LinkStats& Stats() const;
     int Port() const { return port_; }
