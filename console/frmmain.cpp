@@ -491,7 +491,7 @@ void frmMain::SendCommand(const std::string& text) {
     if (!sent) {
         return;
     }
-    lineRules_.Heard(services_.clock->now());
+    lineRules_.Sent(services_.clock->now());
     inFlight_ = *frame;
     rejectedBytes_ = false;
     watchOver_ = false;

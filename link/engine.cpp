@@ -217,7 +217,7 @@ void LineEngine::SendFront() {
         return;
     }
     // The frame's last byte is on the line now, or what went out of it.
-    rules_.Heard(clock_.now());
+    rules_.Sent(clock_.now());
     if (written != size) {
         ++stats_.sendFailures;
         Complete(ExchangeStatus::SendFailed, ReplyCheck::Empty);

@@ -51,22 +51,39 @@ LineDiscipline::Waits LineDiscipline::LineWaits(int baud, int lateMs, int charBi
             LineTimeMs(baud, kMaxFrameBytes, charBits)};
 }
 
-void LineDiscipline::Heard(std::int32_t at) {
-    // A reading heard already adds nothing: a wait armed since still tells the end.
+bool LineDiscipline::See(std::int32_t at) {
+    // A reading seen already adds nothing: a wait armed since still tells the end.
     if (heard_ && Diff(lastByte_, at) <= 0) {
-        return;
+        return false;
     }
     // A byte after the window has passed in silence belongs to no failed exchange.
     if (failed_ && SettleLeft(at) == 0) {
         failed_ = false;
     }
-    if (!heard_ || Diff(lastByte_, at) > waits_.gapMs) {
+    armed_ = false;
+    clear_ = false;
+    return true;
+}
+
+void LineDiscipline::Heard(std::int32_t at) {
+    const bool silence = !heard_ || Diff(lastByte_, at) >= waits_.gapMs;
+    if (!See(at)) {
+        return;
+    }
+    if (!inBurst_ || silence) {
+        inBurst_ = true;
         burstStart_ = at;
     }
     heard_ = true;
     lastByte_ = at;
-    armed_ = false;
-    clear_ = false;
+}
+
+void LineDiscipline::Sent(std::int32_t at) {
+    if (See(at)) {
+        heard_ = true;
+        lastByte_ = at;
+        inBurst_ = false;
+    }
 }
 
 void LineDiscipline::Failed(std::int32_t at) {
@@ -93,8 +110,8 @@ void LineDiscipline::RanOut() {
 }
 
 bool LineDiscipline::Chattering() const {
-    // Two of the longest frames: a request and its answer may run together within the gap.
-    return heard_ && Diff(burstStart_, lastByte_) > 2 * waits_.frameMs + waits_.gapMs;
+    // Two of the longest frames: two answers, say, may run together within the gap.
+    return inBurst_ && Diff(burstStart_, lastByte_) > 2 * waits_.frameMs + waits_.gapMs;
 }
 
 int LineDiscipline::SettleLeft(std::int32_t now) const {

@@ -15,9 +15,10 @@
 //   late answer that starts in the window holds the line until it has ended. So each failed
 //   exchange costs the window once more, and a late answer is never taken for the next
 //   request's; a module answering later than twice its margin needs a larger margin.
-// - A line on which bytes keep coming for longer than the longest frame without the gap is
-//   chattering: no silence will come, so the waits for it end (the late-answer window still
-//   runs its time from the end of the exchange).
+// - A line on which received bytes keep coming for longer than two of the longest frames
+//   without the gap is chattering: no silence will come, so the waits for it end (the
+//   late-answer window still runs its time from the end of the exchange). The owner's own
+//   frames end such a run: a request and its answer are two frames, not one.
 //
 // Times are readings of a millisecond clock (TickClock), wrapping at 32 bits. A reading counts
 // whole milliseconds, so a byte seen at an earlier reading may be up to 1 ms older than that
@@ -58,9 +59,10 @@ public:
     void SetWaits(Waits waits) { waits_ = waits; }
     const Waits& waits() const { return waits_; }
 
-    // A byte was seen on the line at `at` (received, or the end of a frame written). A reading
-    // no later than one heard already changes nothing.
+    // A byte was received at `at`. A reading no later than the last byte seen changes nothing.
     void Heard(std::int32_t at);
+    // The owner's frame has gone out, its last byte at `at`.
+    void Sent(std::int32_t at);
     // The exchange in flight ended without its answer; `at` is when its time-out ends (now, or
     // later for one cancelled before its end).
     void Failed(std::int32_t at);
@@ -81,9 +83,14 @@ private:
     bool Chattering() const;
 
     Waits waits_;
+    // A byte seen at `at`, received or sent; false when it is no later than the last one.
+    bool See(std::int32_t at);
+
     bool heard_ = false;
-    std::int32_t lastByte_ = 0;
-    std::int32_t burstStart_ = 0;  // the first byte after the last silence of the gap
+    std::int32_t lastByte_ = 0;  // received or sent
+    // Received bytes without a silence of the gap, since the owner's last frame.
+    bool inBurst_ = false;
+    std::int32_t burstStart_ = 0;
     bool failed_ = false;
     std::int32_t failedAt_ = 0;
     bool armed_ = false;  // a wait was armed, and nothing was heard or failed since

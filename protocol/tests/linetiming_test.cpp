@@ -131,6 +131,19 @@ const RuleCase kRules[] = {
 
 INSTANTIATE_TEST_SUITE_P(Line, RuleTable, ::testing::ValuesIn(kRules));
 
+// A request and its answer within the gap of each other, cycle after cycle as at 115200 baud:
+// the owner's frames end each run of received bytes, so the line is not chattering and every
+// request keeps the gap.
+TEST(LineDiscipline, OwnFramesEndARunOfReceivedBytes) {
+    LineDiscipline rules({2, 10, 27});
+    for (std::int32_t at = 0; at < 1000; at += 4) {
+        rules.Sent(at);
+        rules.Heard(at + 1);
+        rules.Heard(at + 2);
+        ASSERT_EQ(rules.WaitMs(at + 2), 2) << at;
+    }
+}
+
 // A timer armed for the wait ends it when it runs out, without the extra millisecond of the
 // readings; a byte heard meanwhile does not let it.
 TEST(LineDiscipline, AnArmedWaitEndsWhenItsTimerRunsOut) {
