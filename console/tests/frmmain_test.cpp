@@ -449,7 +449,7 @@ void FrmMainTest::pressesDuringAnExchangeWaitTheirTurn() {
     QCOMPARE(c.logged().mid(19), QStringList({"发送: ", "01 03 00 29 00 01 55 C2"}));
 }
 
-// The reviewer's case: CH1 gets no answer in time, CH2 waits its turn, and CH1's answer comes
+// CH1 gets no answer in time, CH2 waits its turn, and CH1's answer comes
 // late. It is logged as unrequested and dropped, and CH2 goes out only once the line has been
 // silent after it, so PT_T2 shows CH2's own answer.
 void FrmMainTest::aLateAnswerIsNotTheNextPressesAnswer() {
