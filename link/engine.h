@@ -28,9 +28,9 @@
 // without their callbacks).
 //
 // Giving the line back: Cancel, and once Busy() is false (at once, or at Quiet()) delete the
-// engine and return the line; none of the engine's traffic, late answers included, can then
-// reach the next reader. The
-// driver reports a lost port only once, to the engine: tell the lender (LineLost()).
+// engine and return the line; none of the engine's traffic, nor a late answer within the
+// window, can then reach the next reader. The driver reports a lost port only once, to the
+// engine: tell the lender (LineLost()).
 #pragma once
 
 #include <QObject>
