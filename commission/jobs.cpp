@@ -19,8 +19,11 @@ JobStatus StatusOf(const ExchangeResult& result) {
         case ExchangeStatus::Timeout:
             return JobStatus::NoAnswer;
         case ExchangeStatus::CrcError:
-        case ExchangeStatus::Mismatch:
             return JobStatus::BadAnswer;
+        case ExchangeStatus::Mismatch:
+            // An echo of another register or value: the write is not what the module holds.
+            return result.check == ReplyCheck::WrongEcho ? JobStatus::Mismatch
+                                                         : JobStatus::BadAnswer;
         case ExchangeStatus::PortLost:
             return JobStatus::PortLost;
         case ExchangeStatus::SendFailed:

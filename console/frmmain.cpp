@@ -42,6 +42,8 @@ const char* const kNotOpen = QT_TRANSLATE_NOOP("kvt::frmMain", "串口未打开!
 const char* const kSelectFirst = QT_TRANSLATE_NOOP("kvt::frmMain", "请先选择\r\n");
 const char* const kNoPorts = QT_TRANSLATE_NOOP("kvt::frmMain", "未发现串口!");
 const char* const kWarningTitle = QT_TRANSLATE_NOOP("kvt::frmMain", "警告");
+const char* const kUnrequested = QT_TRANSLATE_NOOP("kvt::frmMain", "未请求的数据 (已丢弃): ");
+const char* const kReceived = QT_TRANSLATE_NOOP("kvt::frmMain", "接收: ");
 const char* const kNoticeTitle = QT_TRANSLATE_NOOP("kvt::frmMain", "提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -54,8 +56,15 @@ constexpr int kReplyWaitMs = 300;
 constexpr std::int32_t kGuardRate = 9600;
 
 // Margin of the no-answer time-out on top of the frames' line time: covers the end-of-reply
-// silence (up to 150 ms with the 50 ms poll), the 300 ms reply timer and a slow module.
+// silence (up to 150 ms with the 50 ms poll), the 300 ms reply timer and a slow module. It is
+// also the late-answer window after a no-answer.
 constexpr int kNoAnswerMarginMs = 1000;
+
+// Bits of a character at the serial object's settings.
+int CharBits(const cComm& comm) {
+    return kvt::CharBits(comm.ParityCode() != sio::P_NONE,
+                         comm.StopBitsCode() == sio::STOP_2 ? 2 : 1);
+}
 
 // The control whose value a write button sends.
 QString WriteSource(const std::string& button) {
@@ -146,7 +155,7 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/kvt7418.png")));
     ui->txtMonitor->setMaximumBlockCount(kMonitorMaxLines);
     ui->txtMonitor->setPlainText(tr(kFirstMonitorLine) + QLatin1Char('\n'));
-    monitorMenu_ = new MonitorMenu(*ui->txtMonitor, *services_.messages);
+    monitorMenu_ = new MonitorMenu(*ui->txtMonitor, *services_.messages, services_.timeOfDay);
     new WindowMenu(*this, services_.openSettings, *services_.messages);
 
     {
@@ -161,8 +170,19 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     // A coarse 300 ms reply wait lasts up to 315 ms; the search's answer waits run on it too.
     Timer1->setPrecise(true);
     replyWatch_ = services_.timers->create(this);
+    lineWait_ = services_.timers->create(this);
+    lineWait_->setPrecise(true);
     connect(Timer1, &Timer::timeout, this, &frmMain::Timer1_Timer, Qt::DirectConnection);
     connect(replyWatch_, &Timer::timeout, this, &frmMain::NoAnswer, Qt::DirectConnection);
+    connect(
+        lineWait_, &Timer::timeout, this,
+        [this] {
+            lineWait_->stop();
+            NoteArrivals();  // bytes meanwhile keep the line waiting
+            lineRules_.RanOut();
+            SendWaiting();
+        },
+        Qt::DirectConnection);
 
     connect(ui->cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(ui->cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
@@ -359,6 +379,13 @@ void frmMain::cmdOpenPort_Click() {
     } else if (result == 1 || result == 3) {
         ShowMonitor(OpenFailureLine(portText, result, oComm->LastOpenError(), baud));
     }
+    if (result == 0) {
+        lineRules_.SetWaits(LineDiscipline::LineWaits(BaudRateOfCode(oComm->BaudCode()),
+                                                      kNoAnswerMarginMs, CharBits(*oComm)));
+        if (AllowMonitor && !oComm->OpenLeftovers().empty()) {
+            ShowFrame(tr(kUnrequested), oComm->OpenLeftovers());
+        }
+    }
     auto settings = services_.openSettings();
     settings->setValue(setting::ComPort, QString::number(ui->ComboPort->currentIndex()));
     settings->setValue(setting::Baudrate, QString::number(ui->Combt->currentIndex()));
@@ -394,17 +421,26 @@ void frmMain::Command23_Click() {
 }
 
 void frmMain::ShowMonitor(const QString& text) {
+    Append(text, 0);
+}
+
+void frmMain::Append(const QString& text, int msAgo) {
     QString line = text;
     line.replace(kCrLf, QStringLiteral("\n"));
     QTextCursor cursor = ui->txtMonitor->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(monitorMenu_->Stamped(line) + QLatin1Char('\n'));
+    cursor.insertText(monitorMenu_->Stamped(line, msAgo) + QLatin1Char('\n'));
     ui->txtMonitor->setTextCursor(cursor);
     ui->txtMonitor->ensureCursorVisible();
 }
 
 void frmMain::ShowFrame(const QString& label, const Bytes& frame) {
     ShowMonitor(label + kCrLf + HexText(frame));
+}
+
+void frmMain::ShowReceived(const QString& label, const Bytes& frame) {
+    Append(label + kCrLf + HexText(frame),
+           std::max(ElapsedMs(takenAt_, services_.clock->now()), 0));
 }
 
 void frmMain::GuardBaudList() {
@@ -460,13 +496,14 @@ void frmMain::Request_Click(const RequestButton& entry) {
                                  MessageSink::Icon::Information);
         return;
     }
-    if (inFlight_ || connecting_) {
+    if (inFlight_ || connecting_ || !waiting_.empty() || (PortOpen() && LineWaitMs() > 0)) {
         if (waiting_.size() >= kMaxWaiting) {
             ShowMonitor(tr("未发送: 已有 %1 个请求在等待发送").arg(kMaxWaiting));
             return;
         }
         PrepareForReply(made.request->code);
         waiting_.push_back({made.request->code, made.request->text, entry.button});
+        SendWaiting();
         return;
     }
     PrepareForReply(made.request->code);
@@ -485,6 +522,9 @@ void frmMain::SendCommand(const std::string& text) {
         return;
     }
     DropUnrequested();
+    if (!oComm->PortOpen()) {
+        return;  // it went away: its line is written
+    }
     const bool sent = oComm->SendData(*frame);
     if (AllowMonitor) {
         ShowFrame(sent ? tr("发送: ")
@@ -494,6 +534,7 @@ void frmMain::SendCommand(const std::string& text) {
     if (!sent) {
         return;
     }
+    lineRules_.Sent(services_.clock->now());
     inFlight_ = *frame;
     rejectedBytes_ = false;
     watchOver_ = false;
@@ -507,8 +548,31 @@ void frmMain::SendCommand(const std::string& text) {
 void frmMain::EndExchange() {
     inFlight_.reset();
     replyWatch_->stop();
-    // A frame that fails to go out starts no exchange, so the next one follows at once.
-    while (!inFlight_ && !waiting_.empty() && PortOpen()) {
+    SendWaiting();
+}
+
+void frmMain::NoteArrivals() {
+    if (const std::optional<std::int32_t> at = oComm->LastArrival()) {
+        lineRules_.Heard(*at);
+    }
+}
+
+int frmMain::LineWaitMs() {
+    NoteArrivals();
+    return lineRules_.WaitMs(services_.clock->now());
+}
+
+void frmMain::SendWaiting() {
+    // A frame that fails to go out starts no exchange, so the next one follows.
+    while (!inFlight_ && !connecting_ && !waiting_.empty() && PortOpen()) {
+        if (LineWaitMs() > 0) {
+            if (!lineWait_->isActive() || !lineRules_.Armed()) {
+                lineWait_->setInterval(lineRules_.Arm(services_.clock->now()));
+                lineWait_->start();
+            }
+            return;
+        }
+        lineWait_->stop();
         const Waiting next = waiting_.front();
         waiting_.pop_front();
         cmdState_ = next.code;
@@ -531,6 +595,7 @@ void frmMain::ClearExchanges() {
     inFlight_.reset();
     waiting_.clear();
     replyWatch_->stop();
+    lineWait_->stop();
 }
 
 QString frmMain::PressName(const char* button) const {
@@ -546,6 +611,7 @@ QString frmMain::PressName(const char* button) const {
 }
 
 Bytes frmMain::TakeBytes() {
+    takenAt_ = oComm->FirstArrival();
     const Bytes bytes = oComm->GetData();
     const std::int64_t dropped = oComm->DroppedBytes() - droppedSeen_;
     droppedSeen_ = oComm->DroppedBytes();
@@ -558,6 +624,8 @@ Bytes frmMain::TakeBytes() {
 }
 
 void frmMain::DropUnrequested() {
+    // Bytes the driver holds and the poll has not taken yet belong to no exchange either.
+    oComm->Poll();
     if (oComm->DataLen() == 0) {
         return;
     }
@@ -566,7 +634,7 @@ void frmMain::DropUnrequested() {
     oComm->DiscardInput();
     Timer1->stop();
     if (AllowMonitor) {
-        ShowFrame(tr("未请求的数据 (已丢弃): "), stale);
+        ShowReceived(tr(kUnrequested), stale);
     }
 }
 
@@ -580,6 +648,8 @@ void frmMain::NoAnswer() {
         watchOver_ = true;
         return;
     }
+    // Its answer may yet come, late: the line is held until it can no longer.
+    lineRules_.Failed(services_.clock->now());
     const int ms = replyWatch_->interval();
     ShowMonitor(
         rejectedBytes_
@@ -619,7 +689,7 @@ void frmMain::ParseResponse() {
     const Bytes reply = TakeBytes();
     if (!inFlight_) {
         if (AllowMonitor) {
-            ShowFrame(tr("未请求的数据 (已丢弃): "), reply);
+            ShowReceived(tr(kUnrequested), reply);
         }
         return;
     }
@@ -651,7 +721,7 @@ void frmMain::ApplyReply(const Bytes& reply) {
         }
     }
     if (AllowMonitor) {
-        ShowFrame(tr("接收: "), reply);
+        ShowReceived(tr(kReceived), reply);
         if (decoded.status == ReplyStatus::Exception) {
             ShowMonitor(tr("异常应答: 功能码 %1, 异常码 %2 (%3)")
                             .arg(HexText({decoded.function}), HexText({decoded.exceptionCode}),
@@ -665,12 +735,12 @@ void frmMain::RejectReply(ReplyCheck check, const Bytes& reply) {
         return;
     }
     if (check == ReplyCheck::BadCrc) {
-        ShowFrame(tr("接收失败 (CRC 校验错误): "), reply);
+        ShowReceived(tr("接收失败 (CRC 校验错误): "), reply);
         return;
     }
     // CRC-valid, so at least station, function and the two CRC bytes.
     const Bytes& request = *inFlight_;
-    ShowFrame(tr("接收: "), reply);
+    ShowReceived(tr(kReceived), reply);
     switch (check) {
         case ReplyCheck::WrongStation:
             ShowMonitor(tr("站地址不符: 请求 %1, 应答 %2, 已丢弃")
@@ -679,6 +749,16 @@ void frmMain::RejectReply(ReplyCheck check, const Bytes& reply) {
         case ReplyCheck::WrongFunction:
             ShowMonitor(tr("功能码不符: 请求 %1, 应答 %2, 已丢弃")
                             .arg(HexText({request[1]}), HexText({reply[1]})));
+            break;
+        // Of the answer's length: a read's byte count, a write's register and value.
+        case ReplyCheck::WrongCount:
+            ShowMonitor(
+                tr("字节数不符: 应为 %1, 应答 %2, 已丢弃").arg(reply.size() - 5).arg(reply[2]));
+            break;
+        case ReplyCheck::WrongEcho:
+            ShowMonitor(tr("回显不符: 请求 %1, 应答 %2, 已丢弃")
+                            .arg(HexText(Bytes(request.begin() + 2, request.begin() + 6)),
+                                 HexText(Bytes(reply.begin() + 2, reply.begin() + 6))));
             break;
         default: {
             const std::size_t expected =
@@ -695,7 +775,9 @@ bool frmMain::PortOpen() const {
 }
 
 std::optional<frmMain::LineLease> frmMain::LendLine(const QString& why) {
-    if (lent_ || searching_ || !PortOpen() || connecting_ || inFlight_ || !waiting_.empty()) {
+    // Not while the line keeps its silence or a late answer may still come either.
+    if (lent_ || searching_ || !PortOpen() || connecting_ || inFlight_ || !waiting_.empty() ||
+        LineWaitMs() > 0) {
         return std::nullopt;
     }
     DropUnrequested();

@@ -8,10 +8,13 @@
 // in flight from its frame until a matching reply is parsed or its no-answer time runs out;
 // presses meanwhile prepare their fields at once and queue their frames (at most
 // kMaxWaiting), which go out in order, each with its request code (CmdState), as the exchange
-// before ends; while a port on a serial device server is still connecting they wait for it,
-// and "关闭" cancels the connection. Bytes that belong to no exchange are logged and dropped,
-// never decoded. The auto-detection (detect/) borrows the serial object and reply timer while
-// CmdState is -1.
+// before ends and the line allows: the line's timing rules (protocol/linetiming.h, the engine's
+// too, here with this window's waits) keep the inter-frame silence after the last byte seen,
+// and after a no-answer the late-answer window, the no-answer margin again, in which a late
+// answer is logged as unrequested and dropped. While a port on a serial device server is still
+// connecting the presses wait for it, and "关闭" cancels the connection. Bytes that belong to no
+// exchange are logged and dropped, never decoded. The auto-detection (detect/) borrows the
+// serial object and reply timer while CmdState is -1.
 // Other windows borrow the open line through LendLine/ReturnLine. While a search runs or the
 // line is lent this window sends nothing and its serial object reads nothing for it; the
 // enabling of every control that depends on the line is set in SetButtonState. Driver, clock,
@@ -33,6 +36,7 @@
 #include "autocomm.h"
 #include "ccomm.h"
 #include "detecthost.h"
+#include "linetiming.h"
 #include "replycheck.h"
 #include "requests.h"
 #include "services.h"
@@ -132,6 +136,13 @@ private:
     void ListPorts(const std::vector<std::int32_t>& ports, std::int32_t count);
     void Request_Click(const RequestButton& entry);
     void SendCommand(const std::string& text);
+    // Sends the waiting presses in order while nothing is in flight and the line allows it;
+    // else the line's wait runs until it does.
+    void SendWaiting();
+    // Tells the line's rules when the serial object last saw bytes arrive.
+    void NoteArrivals();
+    // Milliseconds until the line allows the next request, from what the serial object saw.
+    int LineWaitMs();
     void EndExchange();
     void ClearExchanges();
     // How a monitor line names a press of a request button.
@@ -148,7 +159,11 @@ private:
     void NoAnswer();
     void GuardBaudList();
     void PrepareForReply(std::int32_t code);
+    // A monitor line, stamped (while the time is shown) msAgo before now.
+    void Append(const QString& text, int msAgo);
     void ShowFrame(const QString& label, const Bytes& frame);
+    // A frame of received bytes, stamped with the arrival of the first of them.
+    void ShowReceived(const QString& label, const Bytes& frame);
     void ApplyReply(const Bytes& reply);
     void RejectReply(ReplyCheck check, const Bytes& reply);
     void SearchEntry_Triggered();
@@ -161,6 +176,9 @@ private:
     Timer* Timer1 = nullptr;
     // One-shot: no reply accepted within the line time of a request and its reply plus a margin.
     Timer* replyWatch_ = nullptr;
+    // One-shot: the end of the line's wait before the next waiting press goes out.
+    Timer* lineWait_ = nullptr;
+    LineDiscipline lineRules_;
     QAction* rescan_ = nullptr;  // "刷新串口" in the port panel's menu
     std::unique_ptr<cComm> oComm;
     AutoCommPtr oAC;
@@ -183,6 +201,8 @@ private:
     // The serial object's count of dropped bytes when the last reply was taken: a reply that
     // overflowed the receive buffer is reported once, with what it lost.
     std::int64_t droppedSeen_ = 0;
+    // When the bytes taken last began to arrive, on the services' clock.
+    std::int32_t takenAt_ = 0;
     bool loaded_ = false;
     bool lent_ = false;
     // "打开" is connecting to a serial device server: presses wait for it as for an exchange.

@@ -37,11 +37,12 @@ std::unique_ptr<QMenu> MonitorMenu::Build() const {
     return menu;
 }
 
-QString MonitorMenu::Stamped(const QString& entry) const {
+QString MonitorMenu::Stamped(const QString& entry, int msAgo) const {
     if (!showTime_->isChecked()) {
         return entry;
     }
-    return QStringLiteral("[%1] ").arg(now_().toString(QStringLiteral("HH:mm:ss.zzz"))) + entry;
+    const QTime at = now_().addMSecs(-msAgo);
+    return QStringLiteral("[%1] ").arg(at.toString(QStringLiteral("HH:mm:ss.zzz"))) + entry;
 }
 
 void MonitorMenu::Save() {

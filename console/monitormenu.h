@@ -3,7 +3,8 @@
 // (off at start) puts the time of day to the millisecond in front of each new entry, for timing
 // a module's answers, and below them the box's own menu (复制, 全选, and for notes typed into the
 // box undo, cut, paste) in Qt's words. The window installs it on its box and passes each new
-// entry through Stamped(); the file name is asked through the MessageSink.
+// entry through Stamped(), with how long ago its bytes came for an entry of received bytes; the
+// file name is asked through the MessageSink.
 #pragma once
 
 #include <QObject>
@@ -28,8 +29,9 @@ public:
     // now: the clock of the time stamps, the system's by default.
     MonitorMenu(QPlainTextEdit& box, MessageSink& dialogs, TimeOfDay now = {});
 
-    // An entry as it goes into the box: "[hh:mm:ss.zzz] " in front while the time is shown.
-    QString Stamped(const QString& entry) const;
+    // An entry as it goes into the box: "[hh:mm:ss.zzz] " in front while the time is shown, the
+    // time of day msAgo milliseconds before now (when the entry's bytes came).
+    QString Stamped(const QString& entry, int msAgo = 0) const;
     // Writes the box's text as UTF-8; on failure tells the technician why and returns false.
     bool SaveTo(const QString& path);
     // The menu as the box's context menu shows it.

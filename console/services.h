@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QTime>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,8 @@ struct ConsoleServices {
     // The program's registry of held ports, when `driver` is one of its owners: "打开" on a port
     // another window holds names that window.
     const PortRegistry* registry = nullptr;
+    // The time of day of the monitor box's stamps; none: the system's.
+    std::function<QTime()> timeOfDay;
 };
 
 // The system clock, event-loop timers and the console's settings store, with the given driver

@@ -12,11 +12,9 @@ namespace kvt {
 
 namespace {
 
-// The longest character the module's line settings make: start, 8 data, parity, 2 stop bits.
-constexpr int kBitsPerChar = 12;
-// The longest Modbus RTU frame; the answer to a request whose length is not known is waited for
-// as if it were this long, and input beyond it is not kept.
-constexpr std::size_t kMaxFrameBytes = 256;
+// The answer to a request whose length is not known is waited for as if it were the longest
+// frame, and input beyond that is not kept.
+constexpr std::size_t kMaxFrame = kMaxFrameBytes;
 constexpr int kReadChunk = 256;
 
 ExchangeStatus StatusOf(ReplyCheck check) {
@@ -30,6 +28,8 @@ ExchangeStatus StatusOf(ReplyCheck check) {
         case ReplyCheck::WrongStation:
         case ReplyCheck::WrongFunction:
         case ReplyCheck::WrongLength:
+        case ReplyCheck::WrongCount:
+        case ReplyCheck::WrongEcho:
             return ExchangeStatus::Mismatch;
         case ReplyCheck::Incomplete:
         case ReplyCheck::Empty:
@@ -46,8 +46,8 @@ ReplyCheck PartialCheck(const Bytes& reply) {
 Bytes WithCrc(Bytes frame) {
     std::uint8_t low = 0;
     std::uint8_t high = 0;
-    GetCRC(frame, static_cast<std::int16_t>(std::min<std::size_t>(frame.size(), kMaxFrameBytes)),
-           low, high);
+    GetCRC(frame, static_cast<std::int16_t>(std::min<std::size_t>(frame.size(), kMaxFrame)), low,
+           high);
     frame.push_back(low);
     frame.push_back(high);
     return frame;
@@ -63,7 +63,8 @@ LineEngine::LineEngine(SerialDriver& driver, int port, int baud, TickClock& cloc
       port_(port),
       baud_(baud),
       timer_(timers.create(this)),
-      dispatch_(timers.create(this)) {
+      dispatch_(timers.create(this)),
+      rules_(LineDiscipline::LineWaits(baud, kDefaultMarginMs)) {
     timer_->setPrecise(true);
     dispatch_->setInterval(0);
     connect(timer_, &Timer::timeout, this, &LineEngine::OnTimer);
@@ -75,6 +76,8 @@ LineEngine::LineEngine(SerialDriver& driver, int port, int baud, TickClock& cloc
     }
     driver_.sio_SetWriteTimeouts(port_, SendTimeoutMs(baud_));
     driver_.sio_notify(port_, [this] { Drain(); });
+    // What the port holds already answers none of this engine's requests.
+    Drain();
 }
 
 LineEngine::~LineEngine() {
@@ -111,15 +114,16 @@ void LineEngine::WriteRegister(std::uint8_t station, std::uint16_t reg, std::uin
 void LineEngine::Cancel() {
     if (state_ == State::Waiting) {
         const std::int32_t deadline = deadline_;
+        const int station = current_.request[0];
+        const bool quiet = reply_.empty();
         Complete(ExchangeStatus::Cancelled, PartialCheck(reply_));
-        const std::int32_t left = ElapsedMs(clock_.now(), deadline);
-        if (left > 0) {
-            state_ = State::Quiet;
-            timer_->setInterval(left);
-            timer_->start();
-        }
+        // Its answer may still come until its time-out would have ended, and late after that.
+        rules_.Failed(deadline, station, quiet);
     }
     EndQueued(ExchangeStatus::Cancelled);
+    if (state_ == State::Idle) {
+        Hold();
+    }
 }
 
 bool LineEngine::Busy() const {
@@ -132,13 +136,19 @@ int LineEngine::Queued() const {
 
 void LineEngine::SetMarginMs(int ms) {
     marginMs_ = std::max(ms, 0);
+    rules_.SetWaits(LineDiscipline::LineWaits(baud_, marginMs_, charBits_));
+}
+
+void LineEngine::SetCharBits(int bits) {
+    charBits_ = bits > 0 ? bits : kLongestCharBits;
+    rules_.SetWaits(LineDiscipline::LineWaits(baud_, marginMs_, charBits_));
 }
 
 int LineEngine::TimeoutMs(std::size_t requestBytes, std::size_t replyBytes) const {
     int frames = 0;
     if (baud_ > 0) {
         const double chars = static_cast<double>(requestBytes + replyBytes) + 3.5;
-        frames = static_cast<int>(std::ceil(chars * kBitsPerChar * 1000.0 / baud_));
+        frames = static_cast<int>(std::ceil(chars * kLongestCharBits * 1000.0 / baud_));
     }
     return frames + marginMs_;
 }
@@ -154,14 +164,42 @@ const LinkStats& LineEngine::Stats() const {
 }
 
 void LineEngine::StartNext() {
-    if (state_ != State::Idle || queue_.empty()) {
+    if (state_ == State::Waiting || lost_) {
         return;
     }
     // Whatever came since the last answer is stale; reading it may also find the port gone.
     Drain();
-    if (lost_ || queue_.empty()) {
+    if (lost_ || Hold()) {
         return;
     }
+    const bool held = state_ == State::Holding;
+    timer_->stop();
+    state_ = State::Idle;
+    if (!queue_.empty()) {
+        SendFront();
+    } else if (held) {
+        emit Quiet();  // last: a handler may delete the engine
+    }
+}
+
+bool LineEngine::Hold() {
+    const std::int32_t now = clock_.now();
+    // The station of the request that waits: a late answer may be harmless to it.
+    const int next = queue_.empty() ? -1 : queue_.front().request[0];
+    const int wait = rules_.WaitMs(now, next);
+    if (state_ == State::Holding && rules_.Armed() && wait > 0) {
+        return true;  // nothing came since the hold began: its timer ends it
+    }
+    if (wait <= 0 || (queue_.empty() && !rules_.Settling(now))) {
+        return false;
+    }
+    state_ = State::Holding;
+    timer_->setInterval(rules_.Arm(now, next));
+    timer_->start();
+    return true;
+}
+
+void LineEngine::SendFront() {
     current_ = std::move(queue_.front());
     queue_.pop_front();
     reply_.clear();
@@ -169,7 +207,14 @@ void LineEngine::StartNext() {
     // writes.
     state_ = State::Waiting;
     const std::uint64_t serial = ++exchangeSerial_;
-    sentAt_ = clock_.now();
+    const std::size_t expected = ExpectedReplyLength(current_.request);
+    const int timeout = TimeoutMs(current_.request.size(), expected ? expected : kMaxFrame);
+    auto armDeadline = [this, timeout] {
+        sentAt_ = clock_.now();
+        deadline_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(sentAt_) +
+                                              static_cast<std::uint32_t>(timeout));
+    };
+    armDeadline();
     ++stats_.requests;
     const int size = static_cast<int>(current_.request.size());
     const int written =
@@ -181,16 +226,14 @@ void LineEngine::StartNext() {
         LoseLine();
         return;
     }
+    // The frame's last byte is on the line now, or what went out of it.
+    rules_.Sent(clock_.now());
     if (written != size) {
         ++stats_.sendFailures;
         Complete(ExchangeStatus::SendFailed, ReplyCheck::Empty);
         return;
     }
-    sentAt_ = clock_.now();
-    const std::size_t expected = ExpectedReplyLength(current_.request);
-    const int timeout = TimeoutMs(current_.request.size(), expected ? expected : kMaxFrameBytes);
-    deadline_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(sentAt_) +
-                                          static_cast<std::uint32_t>(timeout));
+    armDeadline();
     timer_->setInterval(timeout);
     timer_->start();
 }
@@ -211,11 +254,12 @@ void LineEngine::Drain() {
 }
 
 void LineEngine::Take(const std::uint8_t* bytes, int n) {
+    rules_.Heard(clock_.now());
     if (state_ != State::Waiting) {
         stats_.discardedBytes += n;
         return;
     }
-    const int kept = static_cast<int>(std::min<std::size_t>(n, kMaxFrameBytes - reply_.size()));
+    const int kept = static_cast<int>(std::min<std::size_t>(n, kMaxFrame - reply_.size()));
     reply_.insert(reply_.end(), bytes, bytes + kept);
     stats_.discardedBytes += n - kept;
     const ReplyCheck check = CheckReply(current_.request, reply_, false);
@@ -230,12 +274,9 @@ void LineEngine::Take(const std::uint8_t* bytes, int n) {
 
 void LineEngine::OnTimer() {
     timer_->stop();
-    if (state_ == State::Quiet) {
-        state_ = State::Idle;
+    if (state_ == State::Holding) {
+        rules_.RanOut();
         StartNext();
-        if (!Busy()) {
-            emit Quiet();  // last: a handler may delete the engine
-        }
         return;
     }
     if (state_ != State::Waiting) {
@@ -287,8 +328,21 @@ void LineEngine::Complete(ExchangeStatus status, ReplyCheck check) {
         turnaround_.Add(result.turnaroundMs);
         statsStale_ = true;
     }
+    const int station = result.request.empty() ? -1 : result.request[0];
+    const bool quiet = result.reply.empty();
     Post(std::move(result), std::move(current_.done));
     current_ = Exchange();
+    if (status == ExchangeStatus::Ok || status == ExchangeStatus::Exception) {
+        rules_.Answered();
+    }
+    // Its answer may yet come, late; the line is held until it can no longer. Bytes that were not
+    // its answer end an exchange before its time-out: its own answer may still come until then.
+    if (status == ExchangeStatus::Timeout || status == ExchangeStatus::CrcError ||
+        status == ExchangeStatus::Mismatch) {
+        const std::int32_t now = clock_.now();
+        rules_.Failed(ElapsedMs(now, deadline_) > 0 ? deadline_ : now, station, quiet);
+        Hold();
+    }
 }
 
 void LineEngine::Post(ExchangeResult result, Done done) {

@@ -5,23 +5,32 @@
 // One exchange at a time, in the order submitted: input that belongs to no exchange is
 // discarded before a request goes out, the request is written, and the reply is taken the moment
 // it is complete by the length the request implies (protocol/replycheck.h) with a valid CRC, or
-// judged as it stands when the time-out runs out. The time-out is sized from the line: the frame
-// times of request and answer at the port's rate plus a turnaround margin. Reading is driven by
-// the driver's notification (SerialDriver::sio_notify), never by a fixed poll; time comes from a
-// TickClock and a TimerFactory, so tests run it in virtual time on the fake driver.
+// judged as it stands when the time-out runs out; only an answer whose every byte is what the
+// request implies is Ok, so an Ok read carries exactly the registers asked for. The time-out is
+// sized from the line: the frame times of request and answer at the port's rate plus a
+// turnaround margin. Reading is driven by the driver's notification (SerialDriver::sio_notify),
+// never by a fixed poll; time comes from a TickClock and a TimerFactory, so tests run it in
+// virtual time on the fake driver. Input the port holds when the engine takes it over is
+// discarded at once.
+//
+// Between frames the engine keeps the line's timing rules (protocol/linetiming.h): the
+// inter-frame silence before every request, counted from the last byte seen, and after an
+// exchange that ended without its answer (a time-out, a CRC error, a mismatch, a Cancel, whose
+// time-out still runs to its end first) the late-answer window, the turnaround margin again.
+// Meanwhile the line is held: input is discarded (and counted) and the next request waits, so a
+// late answer is never taken for the next request's.
 //
 // Results come back through the engine's own dispatch: a zero-time timer of the factory, so
 // never from inside Submit, Cancel or a driver call (the driver may notify while the engine
 // writes; the engine is in its waiting state before the first byte goes out). Inside a callback
-// or a Finished/PortLost handler it is safe to Submit (the request goes out at once when the
-// line is free), to Cancel, and to delete the engine (the results not yet handed out are then
-// dropped without their callbacks). After a Cancel of the exchange in flight the line stays quiet
-// until that exchange's time-out would have ended, so that its late answer is discarded as stale
-// input instead of being taken for the next request's.
+// or a Finished/PortLost handler it is safe to Submit (the request goes out as soon as the line
+// allows), to Cancel, and to delete the engine (the results not yet handed out are then dropped
+// without their callbacks).
 //
 // Giving the line back: Cancel, and once Busy() is false (at once, or at Quiet()) delete the
-// engine and return the line; none of the engine's traffic can then reach the next reader. The
-// driver reports a lost port only once, to the engine: tell the lender (LineLost()).
+// engine and return the line; none of the engine's traffic, nor a late answer within the
+// window, can then reach the next reader. The driver reports a lost port only once, to the
+// engine: tell the lender (LineLost()).
 #pragma once
 
 #include <QObject>
@@ -32,6 +41,7 @@
 
 #include "clock.h"
 #include "framecodec.h"
+#include "linetiming.h"
 #include "replycheck.h"
 #include "sio.h"
 #include "turnaround.h"
@@ -43,8 +53,10 @@ enum class ExchangeStatus {
     Exception,  // a matching Modbus exception answer; see exceptionCode
     Timeout,    // nothing came within the time-out
     CrcError,   // bytes came, but none made a CRC-valid frame
-    Mismatch,   // a CRC-valid frame that is not the answer (see `check`: station, function, length)
-    PortLost,   // the port went away before the answer was complete
+    // A CRC-valid frame that is not the answer (see `check`: station, function, length, a read's
+    // byte count, a write's echo).
+    Mismatch,
+    PortLost,    // the port went away before the answer was complete
     SendFailed,  // the request could not be written in full
     Cancelled,   // Cancel() ended it, or it never went out
 };
@@ -54,7 +66,8 @@ struct ExchangeResult {
     ReplyCheck check = ReplyCheck::Empty;  // the protocol's verdict on the bytes taken
     Bytes request;                         // the frame that went out, with its CRC
     Bytes reply;                           // the bytes taken as the answer (with its CRC)
-    // A read: the register values, in order. A single write: the echoed register and value.
+    // Ok: for a read the register values, in order, as many as were asked for; for a single
+    // write the echoed register and value (those of the request). Empty otherwise.
     std::vector<std::uint16_t> registers;
     std::uint8_t exceptionCode = 0;
     // Milliseconds from the end of the write to the complete answer; -1 without one.
@@ -72,8 +85,8 @@ struct LinkStats {
     std::int64_t exceptions = 0;
     std::int64_t mismatches = 0;
     std::int64_t sendFailures = 0;
-    // Input that belongs to no answer: stale bytes before a request, bytes after a complete
-    // answer, bytes while the line is quiet after a Cancel.
+    // Input that belongs to no answer: what the port held when the engine took it, stale bytes
+    // before a request, bytes after a complete answer, late answers while the line is held.
     std::int64_t discardedBytes = 0;
     // Turnaround of the answers, ms (nearest rank; see TurnaroundHistogram); -1 before the first.
     int turnaroundMin = -1;
@@ -107,7 +120,8 @@ public:
 
     // Ends the exchange in flight and drops the queued ones; each gets Cancelled.
     void Cancel();
-    // An exchange is in flight or queued, or the line is quiet after a Cancel.
+    // An exchange is in flight or queued, or the line is held (after a Cancel or an exchange
+    // without its answer, until a late answer can no longer come).
     bool Busy() const;
     // Requests waiting behind the one in flight.
     int Queued() const;
@@ -116,9 +130,14 @@ public:
 
     // Turnaround margin on top of the frame times (ms), from the next exchange on; below 0
     // counts as 0. The default leaves room for the module's own turnaround and for a USB adapter,
-    // which may hold received bytes for up to 16 ms before it passes them on.
+    // which may hold received bytes for up to 16 ms before it passes them on. It is also the
+    // late-answer window after an exchange without its answer.
     void SetMarginMs(int ms);
     int MarginMs() const { return marginMs_; }
+    // Bits of a character at the port's settings (protocol/linetiming.h CharBits), from the next
+    // exchange on: the silence between frames is 3.5 of them. Until told, the longest the module's
+    // settings make, 12, so that a module at any of them hears the gap.
+    void SetCharBits(int bits);
     // The time-out of a request of `requestBytes` whose answer is `replyBytes` long, counted from
     // the end of the write: both frames and the module's 3.5-character gap at the longest
     // character the module's settings make (12 bits), plus the margin.
@@ -133,14 +152,16 @@ signals:
     void Finished(const kvt::ExchangeResult& result);
     // The port went away; raised once. Every queued exchange ends with PortLost.
     void PortLost();
-    // The quiet time after a Cancel is over and nothing is queued: the line may be given back.
+    // The line was held (after a Cancel, an exchange without its answer, or for the silence
+    // before a request that was then cancelled), the hold is over and nothing is queued: the
+    // line may be given back.
     void Quiet();
 
 private:
     enum class State {
         Idle,     // nothing in flight
         Waiting,  // the request is out (or going out); input is its answer
-        Quiet,    // after a Cancel: input is discarded until the cancelled time-out ends
+        Holding,  // the line's rules want silence: input is discarded, the timer ends the hold
     };
     struct Exchange {
         Bytes request;  // with its CRC
@@ -151,7 +172,13 @@ private:
         Done done;
     };
 
+    // Sends the next request when the line allows it, or holds the line until it does; emits
+    // Quiet (last) when a hold ends with nothing to send.
     void StartNext();
+    // Holds the line while the rules want silence and a request waits or a late answer may
+    // come; false when no hold is needed.
+    bool Hold();
+    void SendFront();
     // Reads everything the driver holds; a loss found ends every exchange.
     void Drain();
     void Take(const std::uint8_t* bytes, int n);
@@ -166,11 +193,12 @@ private:
     SerialDriver& driver_;
     TickClock& clock_;
     int marginMs_ = kDefaultMarginMs;
+    int charBits_ = kLongestCharBits;
     int port_;
     int baud_;
     int savedWriteTimeoutMs_ = -1;
 
-    Timer* timer_;     // the answer's time-out, or the quiet time after a Cancel
+    Timer* timer_;     // the answer's time-out, or the end of a hold
     Timer* dispatch_;  // zero-time: hands out results outside the caller's calls
     State state_ = State::Idle;
     Exchange current_;
@@ -183,6 +211,7 @@ private:
     bool lost_ = false;
     bool lostReported_ = false;
 
+    LineDiscipline rules_;
     TurnaroundHistogram turnaround_;
     mutable LinkStats stats_;
     mutable bool statsStale_ = false;

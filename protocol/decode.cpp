@@ -52,11 +52,17 @@ const char* const kChannelFields[reg::ChannelCount] = {"PT_T1", "PT_T2", "PT_T3"
                                                        "PT_T6", "PT_T7", "PT_T8", "PT_T9"};
 
 // A reply's data are the bytes before its CRC. A short reply's CRC bytes sit where a longer
-// reply's register bytes would be; decoding them would show the CRC as a value.
+// reply's register bytes would be; decoding them would show the CRC as a value. Register bytes
+// are those a read's answer (function 03 or 04) counts in its byte 2: a count of 0 carries no
+// value, whatever bytes follow it.
 class ReplyData {
 public:
     explicit ReplyData(const Bytes& reply) : reply_(reply) {}
     bool has(std::size_t index) const { return index + 2 < reply_.size(); }
+    bool hasRegisterByte(std::size_t index) const {
+        const bool read = has(2) && (reply_[1] == 0x03 || reply_[1] == 0x04);
+        return read && index >= 3 && index < 3 + std::size_t{reply_[2]} && has(index);
+    }
     std::uint8_t at(std::size_t index) const { return reply_[index]; }
     std::uint16_t word(std::size_t high) const {
         return static_cast<std::uint16_t>(reply_[high] << 8 | reply_[high + 1]);
@@ -162,7 +168,7 @@ DecodeResult DecodeReply(std::int32_t code, const Bytes& reply) {
         // channels it lacks stay as blank as the read button left them.
         for (int k = 0; k < reg::ChannelCount; ++k) {
             const std::size_t high = 3 + 2 * k;
-            if (data.has(high + 1)) {
+            if (data.hasRegisterByte(high + 1)) {
                 result.updates.push_back(
                     Text(kChannelFields[k],
                          TemperatureText(static_cast<std::int16_t>(data.word(high)))));
@@ -176,7 +182,7 @@ DecodeResult DecodeReply(std::int32_t code, const Bytes& reply) {
             continue;
         }
         // Every form uses byte 4; the two-byte forms use byte 3 too, which comes before it.
-        if (!data.has(4)) {
+        if (!data.hasRegisterByte(4)) {
             break;
         }
         const auto word = data.word(3);

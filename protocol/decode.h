@@ -41,8 +41,9 @@ struct DecodeResult {
 
 // Rejected: fewer than 3 bytes or a CRC mismatch over the whole take. Exception: the function
 // byte has its top bit set (exceptionCode 0 when the reply ends before it). Otherwise accepted,
-// with the updates that the request code selects; a value whose bytes are not all before the CRC
-// is left out rather than read from the CRC or beyond the end.
+// with the updates that the request code selects from the registers of a read's answer; a value
+// whose bytes are not all within the answer's byte count and before the CRC is left out rather
+// than read from the CRC, beyond the count or beyond the end.
 DecodeResult DecodeReply(std::int32_t code, const Bytes& reply);
 
 // The controls a reply under this request code fills, in update order; a read button clears

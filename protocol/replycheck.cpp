@@ -1,5 +1,7 @@
 #include "replycheck.h"
 
+#include <algorithm>
+
 namespace kvt {
 
 namespace {
@@ -10,7 +12,8 @@ bool CrcValid(const Bytes& bytes) {
     return bytes.size() >= 4 && CheckCRC(bytes, static_cast<std::int16_t>(bytes.size()));
 }
 
-// Station, function and length of a CRC-valid frame, against the request.
+// Station, function, length and the bytes a read's count or a write's echo repeats, of a
+// CRC-valid frame against the request.
 ReplyCheck Judge(const Bytes& request, const Bytes& reply) {
     const std::uint8_t station = request[0];
     if (station != 0 && reply[0] != station) {
@@ -23,8 +26,17 @@ ReplyCheck Judge(const Bytes& request, const Bytes& reply) {
     if (reply[1] != function) {
         return ReplyCheck::WrongFunction;
     }
-    return reply.size() == ExpectedReplyLength(request) ? ReplyCheck::Valid
-                                                        : ReplyCheck::WrongLength;
+    const std::size_t length = ExpectedReplyLength(request);
+    if (reply.size() != length) {
+        return ReplyCheck::WrongLength;
+    }
+    // Known lengths are those of a read (5 + 2n) and of a single write's echo (8).
+    if (function == 0x03 || function == 0x04) {
+        return reply[2] == length - 5 ? ReplyCheck::Valid : ReplyCheck::WrongCount;
+    }
+    return std::equal(request.begin() + 2, request.begin() + 6, reply.begin() + 2)
+               ? ReplyCheck::Valid
+               : ReplyCheck::WrongEcho;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether bytes taken from the line are the answer to the request that went out: complete by
-// length, CRC-valid, and from the station, with the function and of the length the request
-// implies. Stateless; the console window and the exchange engine both judge replies here.
+// length, CRC-valid, and every byte what the request implies: the station, the function, the
+// length, a read's byte count and a write's echo. Stateless; the console window and the exchange
+// engine both judge replies here.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@ enum class ReplyCheck {
     WrongStation,   // CRC-valid, but from another station
     WrongFunction,  // CRC-valid, but another function
     WrongLength,    // CRC-valid, but not the length the request implies
+    WrongCount,     // CRC-valid, of the length, but a read's byte count is not 2 x its registers
+    WrongEcho,      // CRC-valid, of the length, but a write's echo names another register or value
     Empty,          // nothing came
 };
 
@@ -35,8 +38,9 @@ std::size_t ReplyFrameLength(const Bytes& request, const Bytes& reply);
 // grow: Incomplete until the first bytes are as long as an answer (5 bytes for an exception)
 // and CRC-valid there; those bytes are then judged (a frame from another station is a mismatch
 // at once) and any bytes beyond them are not the answer's. With final true (the line has gone quiet
-// or the wait is over) the bytes are judged as they are: CRC first, then station, function and
-// length. A request to station 0 takes an answer from any station.
+// or the wait is over) the bytes are judged as they are: CRC first, then station, function,
+// length, and last the byte count of a read (byte 2) or the echo of a single write (bytes 2 to 5,
+// the request's register and value). A request to station 0 takes an answer from any station.
 ReplyCheck CheckReply(const Bytes& request, const Bytes& reply, bool final);
 
 // A reply the console may decode and show.

@@ -40,10 +40,11 @@ std::vector<std::uint16_t> AnswerWords(const Bytes& answer) {
     switch (answer[1]) {
         case 0x03:
         case 0x04:
-            // Byte count, the registers, the CRC; a count beyond the bytes is cut to them.
-            for (std::size_t high = 3;
-                 high + 1 < 3 + std::size_t{answer[2]} && high + 1 < answer.size() - 2; high += 2) {
-                words.push_back(Word(answer, high));
+            // Byte count, the registers, the CRC: words only when the count is the bytes there.
+            if (std::size_t{answer[2]} % 2 == 0 && std::size_t{answer[2]} + 5 == answer.size()) {
+                for (std::size_t high = 3; high + 1 < answer.size() - 2; high += 2) {
+                    words.push_back(Word(answer, high));
+                }
             }
             break;
         case 0x05:

@@ -20,8 +20,9 @@ namespace kvt {
 Bytes ReadRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t count);
 Bytes WriteRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t value);
 
-// The 16-bit words of an answer that CheckReply found Valid: the registers of a read, in order;
-// register and value of a write echo. Empty for anything else.
+// The 16-bit words of an answer that CheckReply found Valid: the registers of a read, in order,
+// when its byte count is the register bytes it holds; register and value of a write echo. Empty
+// for anything else.
 std::vector<std::uint16_t> AnswerWords(const Bytes& answer);
 
 // A temperature register: tenths of a degree, or the module's mark of a faulty reading (0xF800,

@@ -118,11 +118,39 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
         driver_.sio_close(portNo_);
         return 1;
     }
+    openLeftovers_.clear();
+    int n = 0;
+    while ((n = driver_.sio_read(portNo_, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize)) >
+           0) {
+        const int kept = std::min(n, kDataBufSize - static_cast<int>(openLeftovers_.size()));
+        openLeftovers_.insert(openLeftovers_.end(), ReadBuf.begin(), ReadBuf.begin() + kept);
+    }
+    if (n == SIO_LOST) {
+        // Gone again at once: as if it had not opened.
+        lastOpenError_ = SIO_NODEVICE;
+        driver_.sio_close(portNo_);
+        return 1;
+    }
     portOpen_ = true;
+    WatchArrivals();
     if (oTimer) {
         oTimer->start();
     }
     return 0;
+}
+
+void cComm::WatchArrivals() {
+    noticed_ = false;
+    driver_.sio_notify(portNo_, [this] { Noticed(); });
+}
+
+void cComm::Noticed() {
+    const std::int32_t now = clock_.now();
+    if (!noticed_) {
+        noticed_ = true;
+        noticedAt_ = now;
+    }
+    lastArrival_ = now;
 }
 
 bool cComm::SetPortParams() {
@@ -199,6 +227,7 @@ void cComm::HoldLine(bool held) {
     // comes back as this object opened it.
     if (portOpen_) {
         driver_.sio_ioctl(portNo_, baudCode_, parityCode_ | DataBitsCode | stopBitsCode_);
+        WatchArrivals();
         if (oTimer) {
             oTimer->start();
         }
@@ -214,11 +243,19 @@ void cComm::Poll() {
         // A full buffer drops what does not fit, so that a chattering line cannot write past
         // it; the reply in progress still ends after its silence.
         const int kept = std::min(n, kDataBufSize - dataLen_);
+        const std::int32_t now = clock_.now();
+        if (dataLen_ == 0) {
+            firstArrival_ = noticed_ ? noticedAt_ : now;
+        }
+        if (!noticed_) {
+            lastArrival_ = now;
+        }
+        noticed_ = false;
         std::memcpy(DataBuf.data() + dataLen_, ReadBuf.data(), kept);
         dataLen_ += kept;
         dropped_ += n - kept;
         recvIdle_ = false;
-        LastRecvTick = clock_.now();
+        LastRecvTick = now;
     }
     const bool lost = n == SIO_LOST && portOpen_;
     const std::int32_t lostPort = portNo_;

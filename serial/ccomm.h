@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "clock.h"
@@ -46,6 +47,8 @@ public:
     // previous choice. Returns 0 opened, 1 did not open or refused its settings (see
     // LastOpenError), 2 already open (nothing changed), 3 rate not in the baud table. A port
     // that did not open is closed again, unless it is busy or held (then it is someone else's).
+    // An open reads and drops what the port held already (OpenLeftovers): it answers no request
+    // of this object's.
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                           std::int32_t Parity);
     // Driver close of PortNo, also when nothing is open. Leaves the poll timer running and the
@@ -60,6 +63,12 @@ public:
     // the previous call returned (0 before anything was received).
     Bytes GetData();
     std::int32_t DataLen() const { return dataLen_; }
+    // When the bytes GetData would return began to arrive: the driver's notice of the first of
+    // them (sio_notify), or the poll that brought them when the driver gave none. Meaningful
+    // while DataLen() > 0.
+    std::int32_t FirstArrival() const { return firstArrival_; }
+    // When bytes last arrived at the open port, as this object learnt of them; none before.
+    std::optional<std::int32_t> LastArrival() const { return lastArrival_; }
     // Drops every byte received and not yet taken and ends a reply in progress without OnComm.
     void DiscardInput();
 
@@ -71,6 +80,9 @@ public:
     int LastSendError() const { return lastSendError_; }
     // Received bytes dropped because the data buffer was full.
     std::int64_t DroppedBytes() const { return dropped_; }
+    // The bytes the port held when the last OpenComm that returned 0 opened it (at most
+    // kDataBufSize), dropped.
+    const Bytes& OpenLeftovers() const { return openLeftovers_; }
 
     std::int32_t PortNo() const { return portNo_; }
     std::int16_t BaudCode() const { return baudCode_; }
@@ -99,6 +111,9 @@ signals:
 
 private:
     bool SetPortParams();
+    // From the open and while no other reader holds the line: the driver's notice of bytes.
+    void WatchArrivals();
+    void Noticed();
 
     SerialDriver& driver_;
     TickClock& clock_;
@@ -125,7 +140,12 @@ private:
     int lastOpenError_ = SIO_OK;
     int lastSendError_ = SIO_OK;
     std::int64_t dropped_ = 0;
+    Bytes openLeftovers_;
     bool held_ = false;
+    bool noticed_ = false;  // the driver announced bytes that no poll has read yet
+    std::int32_t noticedAt_ = 0;
+    std::int32_t firstArrival_ = 0;
+    std::optional<std::int32_t> lastArrival_;
 };
 
 }  // namespace kvt

@@ -135,7 +135,22 @@ int QtSerialDriver::sio_open(int port) {
     OpenPort& open = open_[port];
     open.serial = std::move(serial);
     open.pty = IsPseudoTerminal(device);
+    TakeLeftovers(port, *raw);
     return SIO_OK;
+}
+
+void QtSerialDriver::TakeLeftovers(int port, QSerialPort& serial) {
+    // A wait of 0 reads what the device holds now, without running the event loop.
+    QByteArray held;
+    while (held.size() < kReadBufferBytes && serial.waitForReadyRead(0)) {
+        held += serial.readAll();
+    }
+    held += serial.readAll();
+    serial.clear(QSerialPort::Input);
+    serial.clearError();  // the wait that found nothing more
+    if (!held.isEmpty()) {
+        unread_[port] = held;
+    }
 }
 
 void QtSerialDriver::MarkLost(int port, QSerialPort* serial) {

@@ -37,6 +37,8 @@ public:
     void SetPorts(PortMap ports);
     const PortMap& Ports() const { return ports_; }
 
+    // Bytes the device held already are the first sio_read's: they are taken in at the open and
+    // the device's input is cleared, so that none of them can come later, mixed with an answer.
     int sio_open(int port) override;
     int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
@@ -64,13 +66,14 @@ private:
     OpenPort* Usable(int port);
     // SIO_OK when a setting took, or when a pseudo-terminal refused one it cannot hold.
     static int Applied(OpenPort& open, bool ok);
+    void TakeLeftovers(int port, QSerialPort& serial);
     void MarkLost(int port, QSerialPort* serial);
     void DropLost(int port);
 
     PortMap ports_;
     std::map<int, OpenPort> open_;
     std::set<int> lostToReport_;
-    std::map<int, QByteArray> unread_;  // received before a loss, not yet read
+    std::map<int, QByteArray> unread_;  // held at the open or received before a loss, not yet read
     PortNotifications notify_;
 };
 

@@ -331,13 +331,36 @@ private:
             f.wrongStation =
                 mix.wrongStationAddress >= 0 ? mix.wrongStationAddress : module.station() % 254 + 1;
             note = "wrong-station " + std::to_string(f.wrongStation);
+        } else if (drawn(mix.badCount)) {
+            f.badCount = true;
+            note = "bad-count";
+        } else if (drawn(mix.wrongEcho)) {
+            f.wrongEcho = true;
+            note = "wrong-echo";
         }
         return f;
     }
 
+    // An answer to a read (its byte count), or the echo of a single write.
+    static bool IsRead(const Bytes& reply) { return reply.size() >= 5 && reply[1] == 0x03; }
+    static bool IsEcho(const Bytes& reply) { return reply.size() == 8 && reply[1] == 0x06; }
+
     void Spoil(Bytes& reply, const Faults& f) {
+        // Faults with a valid CRC first, then the CRC made again.
+        const bool badCount = f.badCount && IsRead(reply);
+        const bool wrongEcho = f.wrongEcho && IsEcho(reply);
         if (f.wrongStation >= 0) {
             reply[0] = static_cast<std::uint8_t>(f.wrongStation);
+        }
+        if (badCount) {
+            reply[2] = 0;
+        }
+        if (wrongEcho) {
+            const auto value = static_cast<std::uint16_t>((reply[4] << 8 | reply[5]) + 1);
+            reply[4] = static_cast<std::uint8_t>(value >> 8);
+            reply[5] = static_cast<std::uint8_t>(value & 0xFF);
+        }
+        if (f.wrongStation >= 0 || badCount || wrongEcho) {
             GetCRC(reply, static_cast<std::int16_t>(reply.size() - 2), reply[reply.size() - 2],
                    reply.back());
         }
@@ -366,6 +389,10 @@ private:
     void Schedule(Bytes reply, const Station& from, Clock::time_point now) {
         std::string note;
         const Faults f = AnswerFaults(from.module, note);
+        // A fault of another kind of answer was drawn: this one goes out as it is.
+        if ((note == "bad-count" && !IsRead(reply)) || (note == "wrong-echo" && !IsEcho(reply))) {
+            note.clear();
+        }
         Spoil(reply, f);
         // The whole answer as it will go out, before its first byte does: a reader of the log
         // knows at once what to wait for.

@@ -76,13 +76,20 @@ const std::vector<OptionDef>& OptionDefs() {
         {"delay", "MS", "Fault: start every answer MS late."},
         {"bad-crc", nullptr, "Fault: send every answer with a wrong CRC."},
         {"wrong-station", "N", "Fault: every answer names station N (with a valid CRC)."},
+        {"bad-count", nullptr,
+         "Fault: every answer to a read says it carries no registers (byte count 0), keeping "
+         "its length and a valid CRC."},
+        {"wrong-echo", nullptr,
+         "Fault: every answer to a write echoes the value plus one, with a valid CRC; the "
+         "module takes the value written."},
         {"fault-mix", "LIST",
          "Faults at random: each answer draws at most one of the faults in LIST, a comma list "
-         "of noise=P, split=P[:MAXMS], delay=P[:MAXMS], bad-crc=P and wrong-station=P[:N], "
-         "where P is the chance of that fault (all together at most 1). A split pause or a "
-         "delay is drawn from 0 to MAXMS (defaults 600 and 1500); N defaults to the station "
-         "after the module's own. The draws follow --seed. The log notes every answer as it "
-         "is scheduled, with its fault."},
+         "of noise=P, split=P[:MAXMS], delay=P[:MAXMS], bad-crc=P, wrong-station=P[:N], "
+         "bad-count=P and wrong-echo=P, where P is the chance of that fault (all together at "
+         "most 1). A split pause or a delay is drawn from 0 to MAXMS (defaults 600 and 1500); "
+         "N defaults to the station after the module's own. The draws follow --seed. The log "
+         "notes every answer as it is scheduled, with its fault (bad-count only on a read's "
+         "answer, wrong-echo only on a write's)."},
         {"module", "N",
          "Add a module at station N (1..254) to the line. The module options (--station to "
          "--no-drift above) that follow, up to the next --module or --modules, are its own; "
@@ -238,8 +245,13 @@ bool ParseFaultMix(const std::string& text, FaultMix& mix) {
             return true;
         };
         bool ok = true;
-        if (name == "noise" || name == "bad-crc") {
-            (name == "noise" ? mix.noise : mix.badCrc) = p;
+        double* plain = name == "noise"        ? &mix.noise
+                        : name == "bad-crc"    ? &mix.badCrc
+                        : name == "bad-count"  ? &mix.badCount
+                        : name == "wrong-echo" ? &mix.wrongEcho
+                                               : nullptr;
+        if (plain != nullptr) {
+            *plain = p;
             ok = !hasExtra;
         } else if (name == "split") {
             mix.split = p;
@@ -400,6 +412,8 @@ bool ApplyToLine(const std::string& name, const std::string& arg, Config& c) {
                  : name == "no-reply"        ? &c.faults.noReply
                  : name == "noise"           ? &c.faults.noise
                  : name == "bad-crc"         ? &c.faults.badCrc
+                 : name == "bad-count"       ? &c.faults.badCount
+                 : name == "wrong-echo"      ? &c.faults.wrongEcho
                                              : nullptr;
     if (flag == nullptr) {
         return false;

@@ -11,12 +11,14 @@ namespace kvt::sim {
 
 // Ways to make the line misbehave, for testing what the console does with a bad module.
 struct Faults {
-    bool noReply = false;   // hears and acts, never answers
-    bool noise = false;     // every answer replaced by as many random bytes
-    int splitMs = -1;       // >= 0: every answer in two bursts, this pause apart
-    int delayMs = 0;        // every answer starts this late
-    bool badCrc = false;    // every answer with a wrong CRC
-    int wrongStation = -1;  // >= 0: every answer names this station (with a valid CRC)
+    bool noReply = false;    // hears and acts, never answers
+    bool noise = false;      // every answer replaced by as many random bytes
+    int splitMs = -1;        // >= 0: every answer in two bursts, this pause apart
+    int delayMs = 0;         // every answer starts this late
+    bool badCrc = false;     // every answer with a wrong CRC
+    int wrongStation = -1;   // >= 0: every answer names this station (with a valid CRC)
+    bool badCount = false;   // every read's answer counts 0 bytes (its length and a valid CRC)
+    bool wrongEcho = false;  // every write's echo names the value plus one (with a valid CRC)
 };
 
 // --fault-mix: each answer draws at most one fault, with these chances (summing to at most 1),
@@ -32,6 +34,8 @@ struct FaultMix {
     double badCrc = 0;
     double wrongStation = 0;
     int wrongStationAddress = -1;  // -1: the station after the module's own
+    double badCount = 0;
+    double wrongEcho = 0;
 };
 
 // One module on the line.

@@ -776,6 +776,14 @@ Invalid port address: %2</translation>
         <translation>Wrong length: %1 bytes expected, %2 received, discarded</translation>
     </message>
     <message>
+        <source>字节数不符: 应为 %1, 应答 %2, 已丢弃</source>
+        <translation>Wrong byte count: %1 expected, answer %2, discarded</translation>
+    </message>
+    <message>
+        <source>回显不符: 请求 %1, 应答 %2, 已丢弃</source>
+        <translation>Wrong echo: request %1, answer %2, discarded</translation>
+    </message>
+    <message>
         <source>本软件不支持43000波特率</source>
         <translation>This program does not support 43000 baud</translation>
     </message>

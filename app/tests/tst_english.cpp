@@ -157,7 +157,7 @@ void EnglishTest::consoleMessages() {
     c.click(QStringLiteral("Command41"));
     c.time.advance(1000);
     c.click(QStringLiteral("Command43"));
-    c.time.advance(2000);
+    c.time.advance(2100);  // no answer, and the late-answer window after it
     c.answerBy({});
     c.click(QStringLiteral("Command41"));
     c.driver.losePort(3);

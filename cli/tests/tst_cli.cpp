@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kvt7418-cli as a script runs it: each command's output and exit code against simulated
 // modules on a pseudo-terminal, --json parsed, and the usage errors.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -682,6 +685,83 @@ private slots:
         QVERIFY(QString::fromUtf8(watch.readAllStandardOutput()).endsWith("  port-lost\n"));
         QCOMPARE(QString::fromUtf8(watch.readAllStandardError()),
                  "kvt7418-cli: watch: the port went away\n");
+    }
+
+    // A read's answer whose byte count says 0 (valid CRC, right length) is no answer: over the
+    // pseudo-terminal and through a serial device server, never a crash or an empty success.
+    void aWrongByteCountIsNoValidAnswer_data() {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("what");
+        for (const bool tcp : {false, true}) {
+            const char* line = tcp ? "tcp" : "pty";
+            QTest::addRow("%s read id", line) << tcp << QStringList{"read", "id"} << "read id";
+            QTest::addRow("%s read cj", line) << tcp << QStringList{"read", "cj"} << "read cj";
+            QTest::addRow("%s read station", line)
+                << tcp << QStringList{"read", "station"} << "read station";
+            QTest::addRow("%s --json read", line)
+                << tcp << QStringList{"--json", "read"} << "read all";
+        }
+    }
+    void aWrongByteCountIsNoValidAnswer() {
+        QFETCH(bool, tcp);
+        QFETCH(QStringList, command);
+        QFETCH(QString, what);
+        SimProcess sim;
+        QVERIFY(sim.start({"--no-drift", "--bad-count"}));
+        TcpFront front;
+        QVERIFY(front.start(sim.device(), TcpFront::Mode::Raw));
+        const Outcome o = Cli(QStringList{"--port", tcp ? front.url() : sim.device()} + command);
+        QCOMPARE(o.exit, 4);
+        QCOMPARE(o.out, QString());
+        QCOMPARE(o.err, QStringLiteral("kvt7418-cli: %1: no valid answer (CRC, another station or "
+                                       "a wrong length)\n")
+                            .arg(what));
+    }
+
+    // An answer that waits in the port when a command opens it was not asked for by it: a
+    // request written into the line by a program that closed without reading, or the late
+    // answer of the command before. The command reads what the module holds.
+    void leftoversInThePortAreNotTheAnswer() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--no-drift", "--id", "4242", "--log"}));
+        QString log;
+        auto leave = [&](const char* request) {
+            const int fd = ::open(sim.device().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+            QVERIFY(fd >= 0);
+            termios line{};
+            QVERIFY(tcgetattr(fd, &line) == 0);
+            cfmakeraw(&line);
+            cfsetspeed(&line, B9600);
+            QVERIFY(tcsetattr(fd, TCSANOW, &line) == 0);
+            const int answers = log.count(QStringLiteral(" TX "));
+            const QByteArray frame = QByteArray::fromHex(request);
+            QCOMPARE(::write(fd, frame.constData(), frame.size()), frame.size());
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (log += sim.log()).count(QStringLiteral(" TX ")) > answers; }, 5000));
+            // Closed before anything is read: the answer stays in the line.
+            ::close(fd);
+        };
+        leave("0103 02F8 0009 0585");  // the nine offsets: all 0
+        const Outcome all = Cli({"--port", sim.device(), "read"});
+        QCOMPARE(all.exit, 0);
+        QCOMPARE(all.out, QStringLiteral("ch1  23.5\nch2  21.0\nch3  25.2\nch4  19.8\nch5  30.4\n"
+                                         "ch6  22.7\nch7  18.3\nch8  26.9\nch9  20.6\n"));
+        leave("0103 001E 0001 E40C");  // the station register: 1
+        const Outcome id = Cli({"--port", sim.device(), "read", "id"});
+        QCOMPARE(id.exit, 0);
+        QCOMPARE(id.out, QStringLiteral("id  4242\n"));
+
+        SimProcess slow;
+        QVERIFY(slow.start({"--no-drift", "--id", "4242", "--delay", "300", "--log"}));
+        const Outcome cj = Cli({"--port", slow.device(), "read", "cj", "--timeout", "50"});
+        QCOMPARE(cj.exit, 4);
+        // Its answer (25.0) comes when the command has ended.
+        QString slowLog;
+        QVERIFY(QTest::qWaitFor([&] { return (slowLog += slow.log()).contains(" TX "); }, 5000));
+        const Outcome next = Cli({"--port", slow.device(), "read", "id", "--timeout", "1000"});
+        QCOMPARE(next.exit, 0);
+        QCOMPARE(next.out, QStringLiteral("id  4242\n"));
     }
 
     // A serial setting moves the module: its restart follows, and the module is looked for at

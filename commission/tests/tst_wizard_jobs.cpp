@@ -277,8 +277,9 @@ void WizardJobsTest::lineGoesBackToItsOwnSettings() {
     QCOMPARE(wire.port(), (std::pair<int, int>{9600, sio::BIT_8}));
     wire.driver.clearCalls();
     { ModuleLine untouched(wire.driver, kPort, 9600, wire.time, wire.time); }
+    // The engine drops what the port held when it takes the line; nothing sets the port.
     QCOMPARE(wire.driver.callsExcept({"sio_SetWriteTimeouts", "sio_GetWriteTimeouts"}),
-             QStringList{});
+             QStringList{"sio_read(1, 256)"});
 }
 
 }  // namespace kvt

@@ -41,6 +41,10 @@ public:
         services_.timers = &time;
         services_.messages = &sink;
         services_.openSettings = [this] { return settings(); };
+        // The monitor's time stamps follow the virtual time, from 10:00.
+        services_.timeOfDay = [this] {
+            return QTime(10, 0).addMSecs(static_cast<int>(time.elapsed()));
+        };
     }
 
     std::unique_ptr<QSettings> settings() {

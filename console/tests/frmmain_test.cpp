@@ -55,6 +55,11 @@ private slots:
     void closingThePortNamesThePressesNotSent();
     void searchLeavesTheModuleGroupsAsFoundOrAsBefore_data();
     void searchLeavesTheModuleGroupsAsFoundOrAsBefore();
+    void aLateAnswerIsNotTheNextPressesAnswer();
+    void aPressKeepsTheSilenceAfterTheLastByte();
+    void leftoversAtOpenAreLoggedAndDropped();
+    void receiveLinesAreStampedWithTheirArrival();
+    void aWriteEchoMustBeTheWrite();
 };
 
 void FrmMainTest::loadListsPortsAndRestoresStoredIndexes_data() {
@@ -311,7 +316,8 @@ void FrmMainTest::textsThatMakeNoRequestSendNothing() {
     c.startOpen();
     c.list("CHx")->setCurrentIndex(0);
     c.click("Command29");
-    c.time.advance(2000);  // its exchange ends without an answer
+    // Its exchange ends without an answer, and the late-answer window passes.
+    c.time.advance(3000);
     const struct {
         const char* box;
         const char* text;
@@ -433,14 +439,107 @@ void FrmMainTest::pressesDuringAnExchangeWaitTheirTurn() {
              QStringList({"发送: ", "01 06 00 1E 00 05 29 CF", "接收: ", "01 06 00 1E 00 05 29 CF",
                           "发送: ", "01 03 00 28 00 01 04 02", "接收: ", "01 03 02 00 EB F8 0B"}));
 
-    // An exchange that gets no answer lets the waiting press go at its no-answer line.
+    // An exchange that gets no answer lets the waiting press go once the line has been silent
+    // for the late-answer window after its no-answer line: the 1000 ms margin and the 3.5
+    // characters' gap (4 ms at 9600 baud, 8N1).
     c.answerBy({});
     c.click("Command41");
     c.click("Command43");
     c.time.advance(1016);
-    QCOMPARE(c.logged().mid(16),
+    QCOMPARE(c.logged().mid(16), QStringList({"发送: ", "01 03 00 28 00 01 04 02",
+                                              "无应答: 模块在 1016 ms 内没有应答"}));
+    c.time.advance(1003);
+    QCOMPARE(c.logged().size(), 19);
+    c.time.advance(1);
+    QCOMPARE(c.logged().mid(19), QStringList({"发送: ", "01 03 00 29 00 01 55 C2"}));
+}
+
+// CH1 gets no answer in time, CH2 waits its turn, and CH1's answer comes
+// late. It is logged as unrequested and dropped, and CH2 goes out only once the line has been
+// silent after it, so PT_T2 shows CH2's own answer.
+void FrmMainTest::aLateAnswerIsNotTheNextPressesAnswer() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.answerBy({{Hex("01 03 00 29 00 01 55 C2"), Hex("01 03 02 00 D2 38 19")}});
+    c.click("Command41");
+    c.click("Command43");
+    c.time.advance(1100);
+    c.driver.deliver(1, Hex("01 03 02 00 EB F8 0B"));  // CH1's, 84 ms after its no-answer
+    // Silent for the window after its last byte, a millisecond more for the clock's grain.
+    c.time.advance(1004);
+    QCOMPARE(c.driver.writes(1).size(), size_t(1));
+    c.time.advance(1);
+    QCOMPARE(c.driver.writes(1).size(), size_t(2));
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QCOMPARE(c.box("PT_T2")->text(), QStringLiteral("21.0"));
+    QCOMPARE(c.logged(),
              QStringList({"发送: ", "01 03 00 28 00 01 04 02", "无应答: 模块在 1016 ms 内没有应答",
-                          "发送: ", "01 03 00 29 00 01 55 C2"}));
+                          "未请求的数据 (已丢弃): ", "01 03 02 00 EB F8 0B",
+                          "发送: ", "01 03 00 29 00 01 55 C2", "接收: ", "01 03 02 00 D2 38 19"}));
+}
+
+// Between two frames the line keeps 3.5 characters of silence from the last byte seen: a press
+// right after stray bytes blanks its field at once and goes out 4 ms after them (8N1 at 9600).
+void FrmMainTest::aPressKeepsTheSilenceAfterTheLastByte() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.answerWith(Hex("01 03 02 00 EB F8 0B"));
+    c.time.advance(10);
+    c.driver.deliver(1, Hex("55"));
+    c.time.advance(1);
+    c.click("Command41");
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral(" "));
+    QVERIFY(c.driver.writes(1).empty());
+    c.time.advance(3);
+    QVERIFY(c.driver.writes(1).empty());
+    c.time.advance(1);
+    QCOMPARE(c.driver.writes(1).size(), size_t(1));
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.logged(),
+             QStringList({"未请求的数据 (已丢弃): ", "55", "发送: ", "01 03 00 28 00 01 04 02",
+                          "接收: ", "01 03 02 00 EB F8 0B"}));
+}
+
+// What the port held when it opened (another program's answer) is named and dropped at once;
+// a press right after the open gets its own answer.
+void FrmMainTest::leftoversAtOpenAreLoggedAndDropped() {
+    ConsoleFixture c;
+    c.driver.addPort(1);
+    c.start();
+    c.driver.deliver(1, Hex("01 03 02 00 D2 38 19"));
+    c.list("Combt")->setCurrentIndex(5);
+    c.click("cmdOpenPort");
+    QCOMPARE(c.logged(), QStringList({"未请求的数据 (已丢弃): ", "01 03 02 00 D2 38 19"}));
+    c.box("Slaveaddr")->setText("1");
+    c.answerWith(Hex("01 03 02 00 EB F8 0B"));
+    c.time.advance(10);
+    c.click("Command41");
+    c.time.advance(1000);
+    QCOMPARE(c.box("PT_T1")->text(), QStringLiteral("23.5"));
+    QCOMPARE(c.logged().mid(2),
+             QStringList({"发送: ", "01 03 00 28 00 01 04 02", "接收: ", "01 03 02 00 EB F8 0B"}));
+}
+
+// "显示时间" stamps an answer with the arrival of its first byte, not with the moment it is
+// shown after the end-of-answer silence and the reply timer.
+void FrmMainTest::receiveLinesAreStampedWithTheirArrival() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.window->findChild<QAction*>("actShowTime")->trigger();
+    c.time.advance(1000);
+    c.click("Command41");
+    c.time.advance(4);
+    c.driver.deliver(1, Hex("01 03 02 00"));
+    c.time.advance(3);
+    c.driver.deliver(1, Hex("EB F8 0B"));
+    c.time.advance(1000);
+    QCOMPARE(c.logged(), QStringList({"[10:00:01.000] 发送: ", "01 03 00 28 00 01 04 02",
+                                      "[10:00:01.004] 接收: ", "01 03 02 00 EB F8 0B"}));
 }
 
 void FrmMainTest::aFullQueueSendsNothing() {
@@ -455,8 +554,9 @@ void FrmMainTest::aFullQueueSendsNothing() {
     QCOMPARE(c.box("PT_T3")->text(), QStringLiteral("7"));
     QCOMPARE(c.logged(),
              QStringList({"发送: ", "00 03 00 28 00 01 05 D3", "未发送: 已有 8 个请求在等待发送"}));
-    // Each waiting press goes out in turn, each after the no-answer time of the one before.
-    c.time.advance(9 * 1016);
+    // Each waiting press goes out in turn, each after the no-answer time of the one before and
+    // the late-answer window after it.
+    c.time.advance(9 * (1016 + 1004));
     QCOMPARE(c.driver.writes(1).size(), size_t(9));
     QCOMPARE(c.window->CmdState(), 23);
 }
@@ -478,6 +578,14 @@ void FrmMainTest::replyMustMatchItsRequest_data() {
                                   << "01 03 04 00 EB 00 EB CA 48"
                                   << "长度不符: 应为 7 字节, 收到 9 字节, 已丢弃"
                                   << " ";
+    QTest::newRow("byte count 0") << "1"
+                                  << "01 03 00 00 EB 59 CB"
+                                  << "字节数不符: 应为 2, 应答 0, 已丢弃"
+                                  << " ";
+    QTest::newRow("byte count 4 for one register") << "1"
+                                                   << "01 03 04 00 EB 18 0A"
+                                                   << "字节数不符: 应为 2, 应答 4, 已丢弃"
+                                                   << " ";
     // A request to station 0 takes the answer of whichever module gives it.
     QTest::newRow("any station for a broadcast") << "0"
                                                  << "05 03 02 00 EB 09 CB"
@@ -501,6 +609,22 @@ void FrmMainTest::replyMustMatchItsRequest() {
         expected << why;
     }
     QCOMPARE(c.logged().mid(2), expected);
+}
+
+// A write answered with another value than the one written: named, and the exchange waits on
+// for the real answer.
+void FrmMainTest::aWriteEchoMustBeTheWrite() {
+    ConsoleFixture c;
+    c.startOpen();
+    c.box("Slaveaddr")->setText("1");
+    c.box("fhGPRSaddr")->setText("5");
+    c.answerWith(Hex("01 06 00 1E 00 06 69 CE"));
+    c.click("Command21");
+    c.time.advance(2000);
+    QCOMPARE(c.logged(),
+             QStringList({"发送: ", "01 06 00 1E 00 05 29 CF", "接收: ", "01 06 00 1E 00 06 69 CE",
+                          "回显不符: 请求 00 1E 00 05, 应答 00 1E 00 06, 已丢弃",
+                          "无应答: 模块在 1017 ms 内没有有效应答 (收到了数据, 但都不是有效应答)"}));
 }
 
 void FrmMainTest::bytesOfNoExchangeAreLoggedAndDiscarded() {
@@ -768,7 +892,11 @@ void FrmMainTest::lendingTheLine() {
     c.click("Command41");
     c.click("Command43");
     QVERIFY(!c.window->LendLine(QStringLiteral("实时监视中")));
-    c.time.advance(2 * 1016);
+    // Nor while a late answer to the last may still come: CH2 goes out at 2020, its
+    // no-answer line comes at 3036, and the line is silent for the window at 4041.
+    c.time.advance(4040);
+    QVERIFY(!c.window->LendLine(QStringLiteral("实时监视中")));
+    c.time.advance(1);
     const auto lease = c.window->LendLine(QStringLiteral("实时监视中"));
     QVERIFY(lease);
     QCOMPARE(lease->port, 4);

@@ -171,6 +171,10 @@ void MenusTest::timeStampsOnlyWhileShown() {
              QStringLiteral("[09:05:03.007] 发送: \n01 03"));
     now = QTime(23, 59, 59, 999);
     QCOMPARE(menu.Stamped(QStringLiteral("无应答")), QStringLiteral("[23:59:59.999] 无应答"));
+    // An entry of bytes that came a while ago: stamped with their arrival.
+    QCOMPARE(menu.Stamped(QStringLiteral("接收: "), 250), QStringLiteral("[23:59:59.749] 接收: "));
+    now = QTime(0, 0, 0, 100);
+    QCOMPARE(menu.Stamped(QStringLiteral("接收: "), 300), QStringLiteral("[23:59:59.800] 接收: "));
     Action(box, "actShowTime")->trigger();
     QCOMPARE(menu.Stamped(QStringLiteral("无应答")), QStringLiteral("无应答"));
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console over the real serial driver against the simulated module with faults drawn at
-// random: every request button again and again, one request at a time. The simulator's log
-// says what it sent for each request ("AN" lines); no field of the window may ever show a
-// value that is not in that answer. The values an answer means are worked out here from the
-// register words the simulator served, with the window's register layout and text forms
-// written out below, not taken from the console's decoder. A spoilt answer (another station,
-// a broken CRC, noise) must be refused and named in the monitor box.
+// random: every request button again and again, one request at a time. The next button is
+// pressed as soon as the console has shown an answer or written its no-answer line, so that a
+// late answer (a delay beyond the no-answer time) comes while the next request waits its turn.
+// The simulator's log says what it sent for each request ("AN" lines); no field of the window
+// may ever show a value that is not in that answer. The values an answer means are worked out
+// here from the register words the simulator served, with the window's register layout and
+// text forms written out below, not taken from the console's decoder. A spoilt answer (another
+// station, a broken CRC, noise, a wrong byte count or echo) must be refused and named in the
+// monitor box.
 //
 // KVT_SOAK_REQUESTS (default 150), KVT_SOAK_SEED (default 1) and KVT_SOAK_MIX (the simulator's
 // --fault-mix list) set the run; scripts/soak runs it long.
@@ -32,7 +35,8 @@ namespace kvt {
 namespace {
 
 const char kDefaultMix[] =
-    "noise=0.05,split=0.05:600,delay=0.05:1500,bad-crc=0.05,wrong-station=0.05";
+    "noise=0.05,split=0.05:600,delay=0.1:1500,bad-crc=0.05,wrong-station=0.05,bad-count=0.05,"
+    "wrong-echo=0.05";
 constexpr int kRestartMs = 300;
 
 int EnvNumber(const char* name, int low, int fallback) {
@@ -336,8 +340,6 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     const int monitorFrom = Monitor().size() - 1;
     const int logFrom = log_->lines().size();
     shown_.clear();
-    QElapsedTimer clock;
-    clock.start();
     window_->findChild<QPushButton*>(button.button)->click();
 
     auto newLines = [&] {
@@ -345,13 +347,25 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
         lines.removeLast();  // after the last CR LF
         return lines;
     };
-    const QStringList sent = newLines();
-    // After CLR the first line starts with the blank it left.
-    if (sent.size() < 2 || !sent[0].endsWith(QStringLiteral("发送: "))) {
-        why = QStringLiteral("%1: not sent: %2").arg(button.button, sent.join('|'));
+    // The frame goes out at once, or once the line is quiet after the request before; a late
+    // answer to that one is logged before it. After CLR the first line starts with the blank it
+    // left.
+    int sentAt = -1;
+    auto sent = [&] {
+        const QStringList lines = newLines();
+        for (int k = 0; k + 1 < lines.size(); ++k) {
+            if (lines[k].endsWith(QStringLiteral("发送: "))) {
+                sentAt = k;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(sent, 10000)) {
+        why = QStringLiteral("%1: not sent: %2").arg(button.button, newLines().join('|'));
         return false;
     }
-    const QString frame = sent[1];
+    const QString frame = newLines()[sentAt + 1];
 
     // The simulator's answer to this frame as it scheduled it.
     LogLine answer;
@@ -376,27 +390,25 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     auto acceptedLines = [&] {
         QStringList hex;
         const QStringList lines = newLines();
-        for (int k = 2; k + 1 < lines.size(); ++k) {
-            // A reply refused for its station, function or length is named on the next line.
+        for (int k = sentAt + 2; k + 1 < lines.size(); ++k) {
+            // A reply refused for its station, function, length, byte count or echo is named
+            // on the next line.
             const QString next = k + 2 < lines.size() ? lines[k + 2] : QString();
             const bool refused = next.startsWith(QStringLiteral("站地址不符")) ||
                                  next.startsWith(QStringLiteral("功能码不符")) ||
-                                 next.startsWith(QStringLiteral("长度不符"));
+                                 next.startsWith(QStringLiteral("长度不符")) ||
+                                 next.startsWith(QStringLiteral("字节数不符")) ||
+                                 next.startsWith(QStringLiteral("回显不符"));
             if (lines[k] == QStringLiteral("接收: ") && !refused) {
                 hex << lines[k + 1];
             }
         }
         return hex;
     };
-    // Settled: the console has its verdict (an accepted answer or its no-answer line), and
-    // every byte of the answer has come and been taken.
+    // Settled: the console has its verdict, an accepted answer or its no-answer line. A late
+    // answer may still be on its way: the next request must not take it.
     auto settled = [&] {
-        if (!acceptedLines().isEmpty()) {
-            return true;
-        }
-        const bool noAnswer = newLines().filter(QStringLiteral("无应答")).size() > 0;
-        return noAnswer && clock.elapsed() > lateMs + 500 && window_->Comm().RecvIdle() &&
-               window_->Comm().DataLen() == 0;
+        return !acceptedLines().isEmpty() || !newLines().filter(QStringLiteral("无应答")).isEmpty();
     };
     if (!QTest::qWaitFor(settled, lateMs + 10000)) {
         why = QStringLiteral("%1: not settled: %2").arg(button.button, newLines().join('|'));
@@ -419,8 +431,8 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     // Any module may answer a request to the broadcast station 0 (the offset write goes there),
     // so an answer naming another station is spoilt only for a request to one station.
     const bool broadcast = !request.empty() && request[0] == 0;
-    const bool spoilt =
-        kind == "noise" || kind == "bad-crc" || (kind == "wrong-station" && !broadcast);
+    const bool spoilt = kind == "noise" || kind == "bad-crc" || kind == "bad-count" ||
+                        kind == "wrong-echo" || (kind == "wrong-station" && !broadcast);
     const bool read = request.size() == 8 && request[1] == 0x03;
     const int first = read ? request[2] << 8 | request[3] : 0;
     const int count = read ? request[4] << 8 | request[5] : 0;
@@ -455,7 +467,9 @@ bool ConsoleSoakTest::RunOne(const RequestButton& button, QString& why) {
     // A spoilt answer is refused, and the box says why.
     const QString named = !spoilt                   ? QString()
                           : kind == "wrong-station" ? QStringLiteral("站地址不符")
-                                                    : QStringLiteral("接收失败 (CRC 校验错误)");
+                          : kind == "bad-count"     ? QStringLiteral("字节数不符")
+                          : kind == "wrong-echo"    ? QStringLiteral("回显不符")
+                                                 : QStringLiteral("接收失败 (CRC 校验错误)");
     if (spoilt && accepted) {
         faults << QStringLiteral("took a %1 answer").arg(kind);
     }

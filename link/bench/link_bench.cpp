@@ -3,8 +3,9 @@
 // (request 8 bytes, answer 23), the next request as soon as an answer is in, over the Qt serial
 // driver against `kvt7418-sim --pace`, which sends its answers character by character at the
 // line's rate. Beside it, against the same simulator in the same run, mbpoll at its fastest
-// poll rate. The line limit is one request, one answer and the module's 3.5-character gap per
-// cycle, at 10 bits a character.
+// poll rate. The line limit is one request, the module's 3.5-character gap, one answer and the
+// silence Modbus RTU asks of the master before its next request (3.5 characters, 1.75 ms above
+// 19200 baud) per cycle, at 10 bits a character.
 //
 //   link_bench [seconds]     each measurement runs this long (default 10)
 #include <QCoreApplication>
@@ -34,6 +35,12 @@ constexpr int kPort = 1;
 constexpr int kLine8N1 = 3;
 constexpr double kCharsPerCycle = 8 + 23 + 3.5;
 constexpr int kBitsPerChar = 10;
+
+// Cycles per second the line carries at `baud`.
+double LineLimit(int baud) {
+    const double silence = baud > 19200 ? 1.75e-3 : 3.5 * kBitsPerChar / baud;
+    return 1.0 / (kCharsPerCycle * kBitsPerChar / baud + silence);
+}
 
 struct RateCase {
     int baud;
@@ -174,7 +181,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         mapping.map(kPort, sim.device());
-        const double limit = c.baud / (kCharsPerCycle * kBitsPerChar);
+        const double limit = LineLimit(c.baud);
         const std::optional<EngineFigures> engine = MeasureEngine(c.baud, seconds);
         const std::optional<double> mbpoll = MeasureMbpoll(sim.device(), c.baud, seconds);
         if (!engine) {

@@ -3,13 +3,14 @@
 // is a script of steps (a request is submitted, time passes, stray bytes arrive, a Cancel, a
 // failing write, the adapter is pulled) run against the fake driver in virtual time, with a
 // module that answers each request as the input says: a good answer, an exception, a bad CRC,
-// another station, noise or nothing, in one or two bursts, at once or later.
+// another station, a wrong byte count or echo, noise or nothing, in one or two bursts, at once
+// or later.
 //
 // What must hold: every request gets one result, in order, never from inside a call into the
 // engine; the writes are the requests in that order; every verdict is what an independent
-// judge makes of the bytes taken; every byte the line carried is in exactly one result or
-// counted as discarded; the statistics add up; and an exchange that nothing disturbed ends as
-// its answer says, at the moment it says.
+// judge makes of the bytes taken; an Ok carries exactly the registers asked for; every byte the
+// line carried is in exactly one result or counted as discarded; the statistics add up; and an
+// exchange that nothing disturbed ends as its answer says, at the moment it says.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,7 @@ using namespace kvt;
 constexpr int kPort = 5;
 const int kRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-enum class Plan { Answer, Exception, BadCrc, OtherStation, Noise, Silence, Count };
+enum class Plan { Answer, Exception, BadCrc, OtherStation, Spoilt, Noise, Silence, Count };
 
 struct Sent {
     std::size_t submission;
@@ -225,6 +226,14 @@ struct Rig {
                     s.answer = fuzz::WithCrc(Bytes(s.answer.begin(), s.answer.end() - 2));
                 }
                 break;
+            case Plan::Spoilt:
+                // Of the answer's length and CRC-valid, but a read's byte count or a write's
+                // echoed value is not the request's.
+                s.answer = GoodAnswer(request, input);
+                s.answer[function == 0x06 ? 5 : 2] ^=
+                    static_cast<std::uint8_t>(1 + input.byte() % 255);
+                s.answer = fuzz::WithCrc(Bytes(s.answer.begin(), s.answer.end() - 2));
+                break;
             case Plan::Noise:
                 s.answer = input.bytes(input.byte() % 40);
                 break;
@@ -307,6 +316,9 @@ struct Rig {
             case ExchangeStatus::Ok:
                 FUZZ_REQUIRE(r.reply.size() == ExpectedReplyLength(r.request));
                 FUZZ_REQUIRE(r.registers == Words(r.reply));
+                FUZZ_REQUIRE(
+                    r.registers.size() ==
+                    (r.request[1] == 0x06 ? 2u : std::size_t(r.request[4] << 8 | r.request[5])));
                 break;
             case ExchangeStatus::Exception:
                 FUZZ_REQUIRE(r.exceptionCode == r.reply[2]);
@@ -317,7 +329,8 @@ struct Rig {
             case ExchangeStatus::Mismatch:
                 FUZZ_REQUIRE(r.check == ReplyCheck::WrongStation ||
                              r.check == ReplyCheck::WrongFunction ||
-                             r.check == ReplyCheck::WrongLength);
+                             r.check == ReplyCheck::WrongLength ||
+                             r.check == ReplyCheck::WrongCount || r.check == ReplyCheck::WrongEcho);
                 break;
             case ExchangeStatus::Timeout:
                 FUZZ_REQUIRE(r.reply.empty());
@@ -423,6 +436,12 @@ struct Rig {
             case Plan::BadCrc:
                 FUZZ_REQUIRE(r.status == ExchangeStatus::CrcError && r.reply == s.answer);
                 FUZZ_REQUIRE(by(atTimeout));
+                break;
+            case Plan::Spoilt:
+                FUZZ_REQUIRE(r.status == ExchangeStatus::Mismatch && r.reply == s.answer);
+                FUZZ_REQUIRE(r.check == (s.request[1] == 0x06 ? ReplyCheck::WrongEcho
+                                                              : ReplyCheck::WrongCount));
+                FUZZ_REQUIRE(by(atOnce));
                 break;
             case Plan::Silence:
                 FUZZ_REQUIRE(r.status == ExchangeStatus::Timeout && by(atTimeout));

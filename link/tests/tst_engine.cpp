@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange engine on the scripted driver in virtual time: completion by length, every
-// verdict, stale input, the loss of the port, queue order, cancel and what callbacks may do.
+// verdict, stale input, the line's silence between frames and its hold after an exchange
+// without its answer, the loss of the port, queue order, cancel and what callbacks may do.
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "engine.h"
 #include "fakedriver.h"
+#include "registers.h"
 #include "virtualtime.h"
 
 using namespace kvt;
@@ -34,6 +38,10 @@ constexpr int kPort = 3;
 // 43.125 ms, rounded up, plus the default margin of 100 ms.
 constexpr int kNineTimeoutMs = 44 + 100;
 constexpr int kCh1TimeoutMs = 24 + 100;  // 8 + 7 + 3.5 characters: 22.2 ms
+// The silence before every request: 3.5 characters of 12 bits at 9600 baud, 4.375 ms.
+constexpr int kGapMs = 5;
+// After an exchange without its answer: the gap and the late-answer window, the margin again.
+constexpr int kHoldMs = kGapMs + 100;
 
 Bytes WithoutCrc(const char* frame) {
     Bytes bytes = Hex(frame);
@@ -69,6 +77,9 @@ struct Rig {
     }
     void deliver(const char* bytes) { driver.deliver(kPort, Hex(bytes)); }
     void deliver(const Bytes& bytes) { driver.deliver(kPort, bytes); }
+    // Advances the virtual time to `ms` since the start.
+    void to(std::int64_t ms) { time.advance(static_cast<int>(ms - time.elapsed())); }
+    std::size_t sent() { return driver.writes(kPort).size(); }
 };
 
 }  // namespace
@@ -144,6 +155,14 @@ private slots:
             << ReplyCheck::WrongLength;
         QTest::newRow("write echo")
             << kWriteInputType << kWriteInputType << 0 << ExchangeStatus::Ok << ReplyCheck::Valid;
+        // Of the length asked for and CRC-valid, but not what the request implies.
+        QTest::newRow("byte count 0") << kReadCh1 << "01 03 00 00 EB 59 CB" << 0
+                                      << ExchangeStatus::Mismatch << ReplyCheck::WrongCount;
+        QTest::newRow("nine registers counted as 0")
+            << kReadNine << "01 03 00 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D F8 00 60 39"
+            << 0 << ExchangeStatus::Mismatch << ReplyCheck::WrongCount;
+        QTest::newRow("echo of another value") << kWriteInputType << "01 06 00 DC 00 11 88 3C" << 0
+                                               << ExchangeStatus::Mismatch << ReplyCheck::WrongEcho;
     }
 
     void verdicts() {
@@ -159,11 +178,10 @@ private slots:
         }
         if (atMs > 0) {
             rig.time.advance(atMs - 1);
-            QVERIFY(rig.engine->Busy());
+            QVERIFY(rig.results.empty());
         }
-        rig.time.advance(1);
-        QVERIFY(!rig.engine->Busy());
-        rig.time.advance(1);
+        // Known at atMs, handed out from the next dispatch.
+        rig.time.advance(2);
         QCOMPARE(rig.results.size(), std::size_t(1));
         const ExchangeResult& r = rig.results[0];
         QCOMPARE(r.status, status);
@@ -171,6 +189,15 @@ private slots:
         QCOMPARE(r.reply, reply.isEmpty() ? Bytes{} : Hex(qPrintable(reply)));
         const LinkStats& s = rig.engine->Stats();
         const bool answered = status == ExchangeStatus::Ok || status == ExchangeStatus::Exception;
+        // An answer frees the line; anything else holds it for a late answer.
+        QCOMPARE(rig.engine->Busy(), !answered);
+        if (status == ExchangeStatus::Ok) {
+            QCOMPARE(r.registers.size(), request == kWriteInputType
+                                             ? std::size_t(2)
+                                             : std::size_t(Hex(qPrintable(request))[5]));
+        } else {
+            QVERIFY(r.registers.empty());
+        }
         QCOMPARE(s.answers, std::int64_t(answered));
         QCOMPARE(r.turnaroundMs, answered ? 0 : -1);
         QCOMPARE(s.exceptions, std::int64_t(status == ExchangeStatus::Exception));
@@ -204,10 +231,15 @@ private slots:
         rig.driver.setResult("sio_read", 0);
         rig.deliver(kCh1Answer);
         rig.driver.clearResult("sio_read");
-        // ... and is gone before the request goes out, so it is not taken for its answer.
+        // ... and is gone before the request goes out, so it is not taken for its answer; the
+        // request keeps the line's silence after those bytes.
         rig.submit(kReadCh1);
         QCOMPARE(rig.driver.undelivered(kPort), 0);
         QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(7));
+        rig.time.advance(kGapMs - 1);
+        QCOMPARE(rig.sent(), std::size_t(0));
+        rig.time.advance(1);
+        QCOMPARE(rig.sent(), std::size_t(1));
         // Input while nothing is in flight is dropped as it comes; bytes after a complete
         // answer too.
         rig.deliver("01 03 02 00 EB F8 0B 55 AA");
@@ -220,12 +252,43 @@ private slots:
         QCOMPARE(rig.results[0].reply, Hex(kCh1Answer));
     }
 
+    void leftoversAtTakeOverAreDiscarded() {
+        FakeDriver driver;
+        VirtualTime time;
+        driver.addPort(kPort);
+        driver.sio_open(kPort);
+        // An answer to a request of an earlier owner of the port, still unread.
+        driver.deliver(kPort, Hex(kCh1Answer));
+        LineEngine engine(driver, kPort, 9600, time, time);
+        QCOMPARE(driver.undelivered(kPort), 0);
+        QCOMPARE(engine.Stats().discardedBytes, std::int64_t(7));
+        std::vector<ExchangeResult> results;
+        engine.Submit(WithoutCrc(kReadColdJunction),
+                      [&results](const ExchangeResult& r) { results.push_back(r); });
+        time.advance(kGapMs);
+        driver.deliver(kPort, Hex(kColdJunctionAnswer));
+        time.advance(1);
+        QCOMPARE(results.size(), std::size_t(1));
+        QCOMPARE(results[0].registers, std::vector<std::uint16_t>{0x00FA});
+    }
+
+    // The next request waits while the line is held after a time-out: CH1's answer, coming
+    // 30 ms too late, is discarded instead of being taken for the cold junction's.
     void lateAnswerAfterATimeoutIsNotTheNextAnswer() {
         Rig rig;
         rig.submit(kReadCh1);
-        rig.time.advance(kCh1TimeoutMs);
-        rig.deliver(kCh1Answer);  // too late: the exchange has ended
         rig.submit(kReadColdJunction);
+        rig.to(kCh1TimeoutMs);
+        rig.to(kCh1TimeoutMs + 30);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.deliver(kCh1Answer);
+        // Silence for the gap and the window after the late answer's last byte; the reading it
+        // came at may be up to 1 ms older than it says.
+        const int out = kCh1TimeoutMs + 30 + kHoldMs + 1;
+        rig.to(out - 1);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(out);
+        QCOMPARE(rig.sent(), std::size_t(2));
         rig.deliver(kColdJunctionAnswer);
         rig.time.advance(1);
         QCOMPARE(rig.results.size(), std::size_t(2));
@@ -233,6 +296,134 @@ private slots:
         QCOMPARE(rig.results[1].status, ExchangeStatus::Ok);
         QCOMPARE(rig.results[1].registers, std::vector<std::uint16_t>{0x00FA});
         QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(7));
+    }
+
+    // After a time-out with nothing at all come, a request to another station needs only the
+    // gap: a late answer of the station that was silent names that station, so it fails the
+    // next request's check instead of being taken for its answer, and then holds the line. A
+    // request to the same station waits for the window.
+    void aSilentStationHoldsOnlyItsOwnNextRequest() {
+        Rig rig;
+        rig.submit(kReadCh1);
+        rig.engine->Submit(Hex("02 03 00 28 00 01"), rig.record());
+        rig.to(kCh1TimeoutMs + kGapMs + 1);
+        QCOMPARE(rig.sent(), std::size_t(2));
+        // Station 1's answer, late, in station 2's wait.
+        rig.deliver(kCh1Answer);
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Timeout);
+        QCOMPARE(rig.results[1].status, ExchangeStatus::Mismatch);
+        QCOMPARE(rig.results[1].check, ReplyCheck::WrongStation);
+
+        Rig same;
+        same.submit(kReadCh1);
+        same.submit(kReadCh1);
+        same.to(kCh1TimeoutMs + kHoldMs - 1);
+        QCOMPARE(same.sent(), std::size_t(1));
+        same.to(kCh1TimeoutMs + kHoldMs);
+        QCOMPARE(same.sent(), std::size_t(2));
+    }
+
+    // After an answer the next request keeps the 3.5-character silence, also when it is asked
+    // for from the answer's own callback (the cold junction after the channels).
+    void silenceBetweenFrames() {
+        Rig rig;
+        std::vector<std::int64_t> writtenAt;
+        rig.driver.setWriteHandler(
+            [&](int, const Bytes&) { writtenAt.push_back(rig.time.elapsed()); });
+        rig.engine->Submit(WithoutCrc(kReadNine), [&](const ExchangeResult& r) {
+            QCOMPARE(r.status, ExchangeStatus::Ok);
+            rig.submit(kReadColdJunction);
+        });
+        rig.to(30);
+        rig.deliver(kNineAnswer);
+        rig.to(100);
+        // The answer's last byte at 30, handed out at 31: 5 ms counted from 31.
+        QCOMPARE(writtenAt, (std::vector<std::int64_t>{0, 31 + kGapMs}));
+        // Bytes on an idle line push the next request back too.
+        rig.deliver(kColdJunctionAnswer);
+        rig.to(200);
+        rig.deliver("55");
+        rig.submit(kReadCh1);
+        rig.to(200 + kGapMs - 1);
+        QCOMPARE(writtenAt.size(), std::size_t(2));
+        rig.to(200 + kGapMs);
+        QCOMPARE(writtenAt.size(), std::size_t(3));
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(1));
+    }
+
+    // The shape of a station scan (ScanJob) with modules that answer about 100 ms after each
+    // request: the station register of each station, asked again after a mismatch, then the ID
+    // of each that answered. Whatever the margin, no Ok may carry another request's value.
+    void modulesAnsweringLateNeverGiveAnotherRequestsValue_data() {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("oks");
+        QTest::newRow("margin below the delay") << 60 << 0;  // time-out 84 ms
+        QTest::newRow("margin above the delay") << 150 << 4;
+    }
+    void modulesAnsweringLateNeverGiveAnotherRequestsValue() {
+        QFETCH(int, margin);
+        QFETCH(int, oks);
+        Rig rig;
+        rig.engine->SetMarginMs(margin);
+        // Station s holds s in its station register and 4242 + s as its ID; the last byte of
+        // station 1's answers comes 107 ms after the request, station 2's 105 ms.
+        const std::map<Bytes, const char*> answers = {
+            {Hex("01 03 00 1E 00 01 E4 0C"), "01 03 02 00 01 79 84"},
+            {Hex("01 03 00 21 00 01 D4 00"), "01 03 02 10 93 F5 E9"},
+            {Hex("02 03 00 1E 00 01 E4 3F"), "02 03 02 00 02 7D 85"},
+            {Hex("02 03 00 21 00 01 D4 33"), "02 03 02 10 94 F0 2B"},
+        };
+        std::multimap<std::int64_t, Bytes> due;
+        rig.driver.setWriteHandler([&](int, const Bytes& frame) {
+            due.emplace(rig.time.elapsed() + (frame[0] == 1 ? 107 : 105), Hex(answers.at(frame)));
+        });
+        std::vector<ExchangeResult> results;
+        int tries = 0;
+        std::function<void(std::uint8_t)> ask;
+        auto readId = [&](std::uint8_t station) {
+            rig.engine->ReadRegisters(station, reg::HardwareId, 1,
+                                      [&, station](const ExchangeResult& id) {
+                                          results.push_back(id);
+                                          ask(station + 1);
+                                      });
+        };
+        ask = [&](std::uint8_t station) {
+            if (station > 2) {
+                return;
+            }
+            rig.engine->ReadRegisters(station, reg::StationAddress, 1,
+                                      [&, station](const ExchangeResult& r) {
+                                          results.push_back(r);
+                                          const bool bad = r.status == ExchangeStatus::Mismatch ||
+                                                           r.status == ExchangeStatus::CrcError;
+                                          if (bad && tries++ < 2) {
+                                              ask(station);
+                                              return;
+                                          }
+                                          tries = 0;
+                                          r.ok() ? readId(station) : ask(station + 1);
+                                      });
+        };
+        ask(1);
+        for (int t = 0; t < 3000; ++t) {
+            while (!due.empty() && due.begin()->first <= rig.time.elapsed()) {
+                rig.deliver(due.begin()->second);
+                due.erase(due.begin());
+            }
+            rig.time.advance(1);
+        }
+        int ok = 0;
+        for (const ExchangeResult& r : results) {
+            if (r.ok()) {
+                ++ok;
+                const std::uint16_t expected =
+                    r.request[3] == 0x1E ? r.request[0] : 4242 + r.request[0];
+                QCOMPARE(r.registers, std::vector<std::uint16_t>{expected});
+            }
+        }
+        QCOMPARE(ok, oks);
     }
 
     void portLostMidExchange() {
@@ -292,7 +483,8 @@ private slots:
         rig.submit(kReadCh1);
         rig.driver.setResult("sio_write", SIO_TIMEOUT);
         rig.submit(kReadCh1);
-        rig.time.advance(1);
+        // What went out of the first frame is followed by the silence too.
+        rig.time.advance(kGapMs + 1);
         QCOMPARE(rig.results.size(), std::size_t(2));
         QCOMPARE(rig.results[0].status, ExchangeStatus::SendFailed);
         QCOMPARE(rig.results[1].status, ExchangeStatus::SendFailed);
@@ -306,14 +498,21 @@ private slots:
         rig.submit(kReadCh1);
         rig.submit(kWriteInputType);
         QCOMPARE(rig.engine->Queued(), 2);
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
-        rig.time.advance(30);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(30);
         rig.deliver(kNineAnswer);
-        // The next request goes out once the answer has been handed out.
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
-        rig.time.advance(1);
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(2));
-        rig.time.advance(kCh1TimeoutMs + 1);  // CH1 gets no answer
+        // The next request goes out once the answer has been handed out (at 31) and the
+        // line's silence has passed.
+        rig.to(31 + kGapMs - 1);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(31 + kGapMs);
+        QCOMPARE(rig.sent(), std::size_t(2));
+        // CH1 gets no answer: the line is held after its time-out before the write goes out.
+        const int ch1End = 31 + kGapMs + kCh1TimeoutMs;
+        rig.to(ch1End + kHoldMs - 1);
+        QCOMPARE(rig.sent(), std::size_t(2));
+        rig.to(ch1End + kHoldMs);
+        QCOMPARE(rig.sent(), std::size_t(3));
         rig.deliver(kWriteInputType);
         rig.time.advance(1);
         const std::vector<Bytes> sent = {Hex(kReadNine), Hex(kReadCh1), Hex(kWriteInputType)};
@@ -332,7 +531,7 @@ private slots:
         QSignalSpy quiet(rig.engine.get(), &LineEngine::Quiet);
         rig.submit(kReadNine);
         rig.submit(kReadCh1);
-        rig.time.advance(40);
+        rig.to(40);
         rig.deliver("01 03 12");
         rig.engine->Cancel();
         QVERIFY(rig.engine->Busy());
@@ -344,16 +543,18 @@ private slots:
         QCOMPARE(rig.results[1].status, ExchangeStatus::Cancelled);
         QCOMPARE(finished.count(), 2);
         // The cancelled request's answer may still come until its time-out would have ended
-        // (144 ms after the write): it is not taken for the next request's answer.
+        // (144 ms after the write), and late in the window after it: it is not taken for the
+        // next request's answer.
         rig.submit(kReadNine);
         QVERIFY(rig.engine->Busy());
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
-        rig.time.advance(50);
+        rig.to(91);
         rig.deliver(Hex(kNineAnswer));
-        rig.time.advance(kNineTimeoutMs - 40 - 1 - 50 - 1);
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(1));
-        rig.time.advance(1);
-        QCOMPARE(rig.driver.writes(kPort).size(), std::size_t(2));
+        // From the time-out's end, reading 144: the gap, the window and the reading's grain.
+        const int free = kNineTimeoutMs + kHoldMs + 1;
+        rig.to(free - 1);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(free);
+        QCOMPARE(rig.sent(), std::size_t(2));
         rig.deliver(kNineAnswer);
         rig.time.advance(1);
         QCOMPARE(rig.results.size(), std::size_t(3));
@@ -361,14 +562,34 @@ private slots:
         QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(23));
         QCOMPARE(rig.engine->Stats().answers, std::int64_t(1));
         QCOMPARE(quiet.count(), 0);  // the next request went out instead
-        // Nothing queued: the end of the quiet time says the line may be given back.
+        // Nothing queued: the end of the hold says the line may be given back.
         rig.submit(kReadNine);
-        rig.time.advance(10);
+        rig.to(free + 1 + kGapMs);  // out after the answer's silence
+        QCOMPARE(rig.sent(), std::size_t(3));
+        const int written = free + 1 + kGapMs;
+        rig.to(written + 10);
         rig.engine->Cancel();
-        rig.time.advance(kNineTimeoutMs - 10 - 1);
+        // Its timer ends the hold exactly: nothing came meanwhile.
+        const int end = written + kNineTimeoutMs + kHoldMs;
+        rig.to(end - 1);
         QVERIFY(rig.engine->Busy());
         QCOMPARE(quiet.count(), 0);
-        rig.time.advance(1);
+        rig.to(end);
+        QVERIFY(!rig.engine->Busy());
+        QCOMPARE(quiet.count(), 1);
+    }
+
+    // A time-out with nothing queued holds the line as well; its end is announced.
+    void aTimeoutHoldsTheLineUntilALateAnswerCannotCome() {
+        Rig rig;
+        QSignalSpy quiet(rig.engine.get(), &LineEngine::Quiet);
+        rig.submit(kReadCh1);
+        rig.to(kCh1TimeoutMs + 1);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        QVERIFY(rig.engine->Busy());
+        rig.to(kCh1TimeoutMs + kHoldMs - 1);
+        QVERIFY(rig.engine->Busy());
+        rig.to(kCh1TimeoutMs + kHoldMs);
         QVERIFY(!rig.engine->Busy());
         QCOMPARE(quiet.count(), 1);
     }
@@ -398,9 +619,11 @@ private slots:
             }
         };
         rig.engine->Submit(WithoutCrc(kReadCh1), again);
-        rig.time.advance(10);
-        QCOMPARE(answers, 10);
-        rig.time.advance(2000);
+        // Each answer at its write, handed out a millisecond on; the next request then keeps
+        // the silence after it: an exchange every 1 + 5 ms.
+        rig.time.advance(13);
+        QCOMPARE(answers, 3);
+        rig.time.advance(6 * 1000);
         QCOMPARE(answers, 1000);
         QCOMPARE(rig.engine->Stats().requests, std::int64_t(1000));
         QCOMPARE(rig.engine->Stats().answers, std::int64_t(1000));
@@ -428,9 +651,10 @@ private slots:
                 ++calls;
                 rig.engine.reset();
             };
-            // Both answered at once: two results wait for the same round.
+            // An answer and a cancelled request: two results wait for the same round.
             rig.engine->Submit(WithoutCrc(kReadCh1), end);
             rig.engine->Submit(WithoutCrc(kReadCh1), end);
+            rig.engine->Cancel();
             rig.time.advance(5);
             QCOMPARE(calls, 1);
             QVERIFY(!rig.engine);
@@ -442,6 +666,7 @@ private slots:
         Rig rig;
         // Answers after 1, 2, ..., 100 ms.
         for (int delay = 1; delay <= 100; ++delay) {
+            rig.time.advance(kGapMs);  // the silence after the answer before
             rig.submit(kReadCh1);
             rig.time.advance(delay);
             rig.deliver(kCh1Answer);

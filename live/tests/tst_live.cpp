@@ -306,7 +306,10 @@ void LiveViewTest::failingSendsAreRetriedEverySecond() {
     rig.time.advance(990);
     QCOMPARE(rig.window->Stats().cycles(), 11);
     rig.time.advance(100);
-    QVERIFY(rig.window->Stats().cycles() > 50);
+    // A cycle at least every 7 ms: the answer comes at once; the silence before each request is
+    // 3.5 characters of 12 bits at 9600 baud (4.4 ms: 5 whole ms, and the clock's millisecond).
+    QVERIFY2(rig.window->Stats().cycles() > 11 + 100 / 7,
+             qPrintable(QString::number(rig.window->Stats().cycles())));
     QCOMPARE(rig.window->Stats().unanswered(), 11);
     QVERIFY2(rig.window->StatusText().contains("发送失败 11"),
              qPrintable(rig.window->StatusText()));

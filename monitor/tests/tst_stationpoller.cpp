@@ -255,13 +255,15 @@ void StationPollerTest::asFastAsTheLineAllows() {
     Rig rig{1, 2, 3, 4};
     rig.poller.Start(*rig.engine, {{1, 2, 3, 4}, 0, true});
     rig.time.advance(10000);
-    // Each station: channels 36 ms and cold junction 20 ms of line time, and a millisecond of
-    // the engine's dispatch after each answer: 58 ms, 232 ms a round.
+    // Each station: channels 36 ms and cold junction 20 ms of line time, a millisecond of the
+    // engine's dispatch after each answer, and before each request the silence of 3.5
+    // characters of 12 bits at 9600 baud (4.4 ms, 5 whole ms, and the clock's millisecond):
+    // 70 ms, 280 ms a round.
     const double rounds = static_cast<double>(rig.rounds.size());
-    QVERIFY2(rounds >= 10000 / 232.0 - 1, qPrintable(QString::number(rounds)));
+    QVERIFY2(rounds >= 10000 / 280.0 - 1, qPrintable(QString::number(rounds)));
     for (std::size_t i = 4; i < rig.readings.size(); i += 4) {
         // Each round starts as the last one's last reading ends.
-        QVERIFY(rig.readings[i].timeMs - rig.readings[i - 1].timeMs <= 58);
+        QVERIFY(rig.readings[i].timeMs - rig.readings[i - 1].timeMs <= 70);
     }
 }
 

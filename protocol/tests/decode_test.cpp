@@ -129,6 +129,14 @@ TEST(DecodeReply, ShortRepliesUpdateOnlyWhatTheyCarry) {
         {7, "01 03 40 21", {}},
         // Byte 1 of a 3-byte frame is its CRC, not an exception function code.
         {7, "03 FF 41", {}},
+        // Register bytes are those the byte count names: none for a count of 0, and what lies
+        // beyond the count is not the answer's.
+        {22, "01 03 00 00 EB 59 CB", {}},
+        {8, "01 03 00 00 EB 59 CB", {}},
+        {26, "01 03 00 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D F8 00 60 39", {}},
+        {26, "01 03 02 00 EB 00 D2 82 5A", {T("PT_T1", "23.5")}},
+        // A write's echo under a read's code holds no register of that read.
+        {13, "01 06 00 1F 00 05 78 0F", {}},
     };
     for (const ReplyCase& c : cases) {
         const DecodeResult r = DecodeReply(c.code, Hex(c.reply));

@@ -47,8 +47,7 @@ const Case kCases[] = {
     {"other function", kReadCh1, "01 04 02 00 EB F9 7F", true, ReplyCheck::WrongFunction},
     {"exception", kReadCh1, "01 83 02 C0 F1", true, ReplyCheck::Exception},
     {"exception while growing", kReadCh1, "01 83 02 C0 F1", false, ReplyCheck::Exception},
-    {"exception of another function", kReadCh1, "01 86 03 02 61", true,
-     ReplyCheck::WrongFunction},
+    {"exception of another function", kReadCh1, "01 86 03 02 61", true, ReplyCheck::WrongFunction},
     {"two registers for one", kReadCh1, "01 03 04 00 EB 00 EC 8B 8A", true,
      ReplyCheck::WrongLength},
     {"write echo", kWriteStation, kWriteStation, true, ReplyCheck::Valid},
@@ -56,6 +55,22 @@ const Case kCases[] = {
     {"read answer to a write", kWriteStation, kCh1Answer, true, ReplyCheck::WrongFunction},
     {"broadcast write echoed", kBroadcastOffset, "01 06 02 F8 00 0A 89 84", true,
      ReplyCheck::Valid},
+    // Of the right length and CRC-valid, but byte 2 or the echo is not what the request implies.
+    {"byte count 0", kReadCh1, "01 03 00 00 EB 59 CB", true, ReplyCheck::WrongCount},
+    {"byte count 0 at once", kReadCh1, "01 03 00 00 EB 59 CB", false, ReplyCheck::WrongCount},
+    {"byte count 4 for one register", kReadCh1, "01 03 04 00 EB 18 0A", true,
+     ReplyCheck::WrongCount},
+    {"nine registers counted as 0", "01 03 00 28 00 09 05 C4",
+     "01 03 00 00 EB 00 D2 00 FC 00 C6 01 30 00 E3 00 B7 01 0D F8 00 60 39", false,
+     ReplyCheck::WrongCount},
+    {"echo of another value", kWriteStation, "01 06 00 1E 00 06 69 CE", true,
+     ReplyCheck::WrongEcho},
+    {"echo of another value at once", kWriteStation, "01 06 00 1E 00 06 69 CE", false,
+     ReplyCheck::WrongEcho},
+    {"echo of another register", kWriteStation, "01 06 00 1F 00 05 78 0F", true,
+     ReplyCheck::WrongEcho},
+    {"broadcast echo of another value", kBroadcastOffset, "00 06 02 F8 00 0B 49 95", true,
+     ReplyCheck::WrongEcho},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, CheckReplyTable, ::testing::ValuesIn(kCases));

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"three registers", "01 03 06 00 EB F8 00 FF FB 00 00", {0x00EB, 0xF800, 0xFFFB}},
         WordsCase{"input registers", "01 04 02 01 30 00 00", {0x0130}},
         WordsCase{"write echo", "01 06 00 DC 00 10 49 FC", {0x00DC, 0x0010}},
-        WordsCase{"count beyond the bytes", "01 03 06 00 EB 00 00", {0x00EB}},
+        WordsCase{"count beyond the bytes", "01 03 06 00 EB 00 00", {}},
+        WordsCase{"count 0", "01 03 00 00 EB 59 CB", {}},
+        WordsCase{"count short of the bytes", "01 03 02 00 EB 00 D2 82 5A", {}},
+        WordsCase{"odd count", "01 03 03 00 EB 00 00 00", {}},
         WordsCase{"exception", "01 83 02 C0 F1", {}}, WordsCase{"too short", "01 03 02 00", {}}));
 
 TEST(Temperatures, FaultMarkAndTenths) {

@@ -24,15 +24,22 @@ constexpr int kPort = 3;
 constexpr std::int32_t kSilenceMs = 100;
 
 // The bytes the object has been handed and not yet given out, as its documented behaviour
-// says: in order of arrival, at most the data buffer's size, the excess dropped.
+// says: in order of arrival, at most the data buffer's size, the excess dropped. What the port
+// held when an open opened it is dropped at once.
 struct Model {
     Bytes held;
     std::uint8_t first = 0;  // what a take without new bytes repeats
     std::int64_t dropped = 0;
     bool replyInProgress = false;
     std::int32_t lastArrival = 0;
+    bool opening = false;
+    Bytes leftovers;  // read during the last open
 
     void Arrived(const char* bytes, int n, std::int32_t now) {
+        if (opening) {
+            leftovers.insert(leftovers.end(), bytes, bytes + n);
+            return;
+        }
         const int room = cComm::kDataBufSize - static_cast<int>(held.size());
         const int kept = std::min(n, room);
         if (held.empty() && kept > 0) {
@@ -73,8 +80,17 @@ struct Rig {
     std::int32_t pollRestart = 0;  // when the poll was last (re)started by an open
 
     void Open(int rate, int stopBit, int parity) {
-        if (comm.OpenComm(kPort, rate, stopBit, parity) == 0) {
+        model.opening = true;
+        model.leftovers.clear();
+        const std::int32_t result = comm.OpenComm(kPort, rate, stopBit, parity);
+        model.opening = false;
+        if (result == 0) {
             pollRestart = time.now();
+            const std::size_t kept =
+                std::min<std::size_t>(model.leftovers.size(), cComm::kDataBufSize);
+            FUZZ_REQUIRE(comm.OpenLeftovers() ==
+                         Bytes(model.leftovers.begin(),
+                               model.leftovers.begin() + static_cast<std::ptrdiff_t>(kept)));
         }
     }
 

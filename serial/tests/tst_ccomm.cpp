@@ -98,8 +98,10 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("calls");
 
+        // An open ends with the read of what the port held already.
         QTest::newRow("9600, two stop bits, even")
-            << 3 << 9600 << 1 << 2 << "" << 0 << kOpen3At9600TwoStopEven;
+            << 3 << 9600 << 1 << 2 << "" << 0
+            << kOpen3At9600TwoStopEven + QStringList{"sio_read(3, 1024)"};
         QTest::newRow("300, one stop bit, odd")
             << 3 << 300 << 0 << 1 << "" << 0 << QStringList{"sio_open(3)",
                                                             "sio_ioctl(3, 5, 11)",
@@ -107,7 +109,8 @@ private slots:
                                                             "sio_DTR(3, 1)",
                                                             "sio_RTS(3, 1)",
                                                             "sio_getbaud(3)",
-                                                            "sio_SetWriteTimeouts(3, 100)"};
+                                                            "sio_SetWriteTimeouts(3, 100)",
+                                                            "sio_read(3, 1024)"};
         QTest::newRow("rate not in the table") << 5 << 56000 << 0 << 0 << "" << 3 << QStringList();
         QTest::newRow("43000") << 3 << 43000 << 0 << 0 << "" << 3 << QStringList();
         QTest::newRow("no such port")
@@ -467,6 +470,32 @@ private slots:
         QCOMPARE(rig.commTicks, std::vector<std::int32_t>{200});
         rig.open();
         QCOMPARE(rig.comm.GetData(), (Bytes{0x01, 0x03}));
+    }
+
+    // What the port held before the open answers no request: read at the open and dropped,
+    // kept for the window to name; the next open of a clean port has none.
+    void leftoversAtOpenAreReadAndDropped() {
+        Rig rig;
+        rig.driver.addPort(3);
+        rig.driver.deliver(3, Run(1024, 0));
+        rig.driver.deliver(3, {0x01, 0x03, 0x02});
+        QCOMPARE(rig.comm.OpenComm(3, 9600, 0, 0), 0);
+        Bytes both = Run(1024, 0);
+        both.insert(both.end(), {0x01, 0x03, 0x02});
+        QCOMPARE(rig.comm.OpenLeftovers(), both);
+        QCOMPARE(rig.driver.undelivered(3), 0);
+        QCOMPARE(rig.comm.DataLen(), 0);
+        rig.at(500);
+        QVERIFY(rig.commTicks.empty());
+        rig.comm.CloseComm();
+        QCOMPARE(rig.comm.OpenComm(3, 9600, 0, 0), 0);
+        QVERIFY(rig.comm.OpenLeftovers().empty());
+        // A port that goes away while its leftovers are read did not open.
+        rig.comm.CloseComm();
+        rig.driver.setResult("sio_read", SIO_LOST, 3);
+        QCOMPARE(rig.comm.OpenComm(3, 9600, 0, 0), 1);
+        QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(rig.comm.LastOpenError(), int(SIO_NODEVICE));
     }
 
     void closedPortTicksDoNothing() {

@@ -82,6 +82,30 @@ private slots:
         QCOMPARE(driver.sio_getbaud(7), int(SIO_NOTOPEN));
     }
 
+    // Bytes the device held before the open (an answer to someone else's request) are the first
+    // read's, at once, and the device keeps nothing of them to hand over later.
+    void bytesHeldBeforeTheOpenAreTheFirstReadAndNoMore() {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        PortMapping ports;
+        ports.map(7, pty.slavePath);
+        termios raw{};
+        QCOMPARE(tcgetattr(pty.slave, &raw), 0);
+        cfmakeraw(&raw);
+        QCOMPARE(tcsetattr(pty.slave, TCSANOW, &raw), 0);
+        pty.send(kReply);
+        QVERIFY(pty.waitUnread(static_cast<int>(kReply.size())));
+        QtSerialDriver driver;
+        QCOMPARE(driver.sio_open(7), int(SIO_OK));
+        QCOMPARE(pty.unread(), 0);
+        char buf[64];
+        QCOMPARE(driver.sio_read(7, buf, sizeof buf), int(kReply.size()));
+        QCOMPARE(Bytes(buf, buf + kReply.size()), kReply);
+        QTest::qWait(50);
+        QCOMPARE(driver.sio_read(7, buf, sizeof buf), 0);
+        driver.sio_close(7);
+    }
+
     void everyTableRateOpensOnAPseudoTerminal() {
         PtyPair pty;
         QVERIFY(pty.ok());

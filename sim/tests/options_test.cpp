@@ -30,7 +30,8 @@ struct MixCase {
 };
 
 FaultMix Mix(double noise, double split, int splitMax, double delay, int delayMax, double badCrc,
-             double wrongStation, int wrongStationAddress) {
+             double wrongStation, int wrongStationAddress, double badCount = 0,
+             double wrongEcho = 0) {
     FaultMix m;
     m.on = true;
     m.noise = noise;
@@ -41,6 +42,8 @@ FaultMix Mix(double noise, double split, int splitMax, double delay, int delayMa
     m.badCrc = badCrc;
     m.wrongStation = wrongStation;
     m.wrongStationAddress = wrongStationAddress;
+    m.badCount = badCount;
+    m.wrongEcho = wrongEcho;
     return m;
 }
 
@@ -53,6 +56,9 @@ TEST(SimFaultMixOption, ParsesListsAndRefusesBadOnes) {
         {"wrong-station=1:7", true, Mix(0, 0, 600, 0, 1500, 0, 1, 7)},
         {"delay=0.2:0", true, Mix(0, 0, 600, 0.2, 0, 0, 0, -1)},
         {"bad-crc=0", true, Mix(0, 0, 600, 0, 1500, 0, 0, -1)},
+        {"bad-count=0.25,wrong-echo=0.5", true, Mix(0, 0, 600, 0, 1500, 0, 0, -1, 0.25, 0.5)},
+        {"bad-count=0.1:3", false, {}},  // takes no number
+        {"wrong-echo=0.6,bad-count=0.6", false, {}},
         {"", false, {}},
         {"noise", false, {}},
         {"noise=", false, {}},
@@ -92,6 +98,8 @@ TEST(SimFaultMixOption, ParsesListsAndRefusesBadOnes) {
         EXPECT_DOUBLE_EQ(m.badCrc, c.expected.badCrc);
         EXPECT_DOUBLE_EQ(m.wrongStation, c.expected.wrongStation);
         EXPECT_EQ(m.wrongStationAddress, c.expected.wrongStationAddress);
+        EXPECT_DOUBLE_EQ(m.badCount, c.expected.badCount);
+        EXPECT_DOUBLE_EQ(m.wrongEcho, c.expected.wrongEcho);
     }
 }
 
@@ -100,6 +108,9 @@ TEST(SimFaultMixOption, OffUnlessGivenAndExplainedInTheHelp) {
     const std::string help = kvt::sim::HelpText("kvt7418-sim");
     EXPECT_NE(help.find("--fault-mix LIST"), std::string::npos);
     EXPECT_NE(help.find("wrong-station=P[:N]"), std::string::npos);
+    EXPECT_NE(help.find("bad-count=P and wrong-echo=P"), std::string::npos);
+    EXPECT_NE(help.find("--bad-count\n"), std::string::npos);
+    EXPECT_NE(help.find("--wrong-echo\n"), std::string::npos);
 }
 
 TEST(SimModulesOption, OptionsAfterAModuleAreItsOwn) {

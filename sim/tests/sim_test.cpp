@@ -429,6 +429,26 @@ TEST_F(SimTest, WrongStationFault) {
     EXPECT_EQ(line_->Ask(kCh1Read), "07 03 02 00 EB 70 0B");
 }
 
+// A read's answer of its own length and a valid CRC whose byte count says 0; writes go as they
+// are.
+TEST_F(SimTest, BadCountFault) {
+    Start({"--no-drift", "--bad-count"});
+    ExpectAnswers(*line_, {
+                              {kCh1Read, "01 03 00 00 EB 59 CB"},
+                              {"01 06 00 DE 00 10 E8 3C", "01 06 00 DE 00 10 E8 3C"},
+                          });
+}
+
+// A write's echo names the value plus one, with a valid CRC; the module takes the value
+// written, and reads go as they are.
+TEST_F(SimTest, WrongEchoFault) {
+    Start({"--no-drift", "--wrong-echo"});
+    ExpectAnswers(*line_, {
+                              {"01 06 00 DE 00 10 E8 3C", "01 06 00 DE 00 11 29 FC"},
+                              {"01 03 00 DE 00 01 E4 30", "01 03 02 00 10 B9 88"},
+                          });
+}
+
 TEST_F(SimTest, SplitFaultSendsTwoBursts) {
     Start({"--no-drift", "--split", "250"});
     line_->Send(kCh1Read);
