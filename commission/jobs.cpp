@@ -55,6 +55,10 @@ const char* StatusKey(JobStatus status) {
             return "out-of-range";
         case JobStatus::NotFound:
             return "not-found";
+        case JobStatus::NotAlone:
+            return "not-alone";
+        case JobStatus::Collision:
+            return "collision";
     }
     return "?";
 }
@@ -188,10 +192,43 @@ void RestoreJob::Start() {
     running_ = true;
     cancelled_ = false;
     index_ = 0;
+    reads_ = 0;
     result_ = {};
     result_.station = station_;
-    result_.unwritten = plan_;
     result_.unknown = unknown_;
+    if (options_.writeAll) {
+        Begin();
+        return;
+    }
+    differing_.clear();
+    ReadNext();
+}
+
+void RestoreJob::ReadNext() {
+    // Counted as though every setting differed; the total shrinks once the module is read.
+    emit progress(static_cast<int>(index_), static_cast<int>(2 * plan_.size()) + 1);
+    if (index_ == plan_.size()) {
+        reads_ = static_cast<int>(plan_.size());
+        plan_ = differing_;
+        index_ = 0;
+        Begin();
+        return;
+    }
+    const Setting& s = *plan_[index_];
+    Read(station_, s.reg, [this, &s](const ExchangeResult& r) {
+        if (!r.ok() || r.registers.size() != 1) {
+            result_.unwritten = plan_;
+            Stop(r.ok() ? JobStatus::BadAnswer : StatusOf(r), r);
+            return;
+        }
+        (r.registers[0] == *profile_.value(s) ? result_.unchanged : differing_).push_back(&s);
+        ++index_;
+        ReadNext();
+    });
+}
+
+void RestoreJob::Begin() {
+    result_.unwritten = plan_;
     const bool offsets = std::any_of(plan_.begin(), plan_.end(),
                                      [](const Setting* s) { return s->broadcastWrite(); });
     const bool serial =
@@ -202,7 +239,25 @@ void RestoreJob::Start() {
         Finish();
         return;
     }
-    Next();
+    if (!offsets || !options_.aloneBeforeOffsets) {
+        Next();
+        return;
+    }
+    alone_ = std::make_unique<AloneJob>(line_);
+    connect(alone_.get(), &Job::finished, this, [this] {
+        if (!running_ || cancelled_) {
+            return;
+        }
+        const AloneJob::Result& r = alone_->result();
+        if (r.status == JobStatus::Ok && r.station == station_) {
+            Next();
+            return;
+        }
+        // Another module answering station 0, or none at all where this one was: not alone.
+        const bool line = r.status == JobStatus::PortLost || r.status == JobStatus::SendFailed;
+        Stop(line ? r.status : JobStatus::NotAlone, r.last);
+    });
+    alone_->Start();
 }
 
 void RestoreJob::Stop(JobStatus status, const ExchangeResult& last) {
@@ -212,12 +267,13 @@ void RestoreJob::Stop(JobStatus status, const ExchangeResult& last) {
 }
 
 void RestoreJob::Done(const ExchangeResult& last) {
+    const int total = reads_ + static_cast<int>(plan_.size()) + 1;
+    emit progress(total, total);
     Stop(unknown_.empty() ? JobStatus::Ok : JobStatus::OutOfRange, last);
 }
 
 void RestoreJob::Next() {
-    const int total = static_cast<int>(plan_.size()) + 1;
-    emit progress(static_cast<int>(index_), total);
+    emit progress(reads_ + static_cast<int>(index_), reads_ + static_cast<int>(plan_.size()) + 1);
     if (index_ == plan_.size()) {
         const bool serial =
             std::any_of(plan_.begin(), plan_.end(), [](const Setting* s) { return s->serial(); });
@@ -338,8 +394,155 @@ void RestoreJob::Look() {
 }
 
 void RestoreJob::Cancelled() {
+    if (alone_) {
+        alone_->Cancel();
+    }
     if (wait_) {
         wait_->stop();
+    }
+    result_.status = JobStatus::Cancelled;
+}
+
+// --- AloneJob -----------------------------------------------------------------------------
+
+AloneJob::AloneJob(ModuleLine& line, QObject* parent) : Job(line, parent) {}
+
+void AloneJob::Start() {
+    running_ = true;
+    cancelled_ = false;
+    result_ = {};
+    tries_ = 0;
+    Ask();
+}
+
+void AloneJob::End(JobStatus status, const ExchangeResult& last) {
+    result_.status = status;
+    result_.last = last;
+    Finish();
+}
+
+void AloneJob::Ask() {
+    discarded_ = line_.engine().Stats().discardedBytes;
+    Read(0, reg::StationAddress, [this](const ExchangeResult& r) {
+        switch (r.status) {
+            case ExchangeStatus::Ok:
+                if (r.registers.size() == 1 && IsModuleStation(r.registers[0])) {
+                    result_.station = static_cast<std::uint8_t>(r.registers[0]);
+                    result_.last = r;
+                    break;
+                }
+                End(JobStatus::NotAlone, r);
+                return;
+            case ExchangeStatus::Timeout:
+                End(JobStatus::NoAnswer, r);
+                return;
+            case ExchangeStatus::Exception:
+                if (NoModuleException(r.exceptionCode)) {
+                    End(JobStatus::NoAnswer, r);
+                    return;
+                }
+                [[fallthrough]];
+            case ExchangeStatus::CrcError:
+            case ExchangeStatus::Mismatch:
+                if (tries_++ < 1) {
+                    Ask();
+                    return;
+                }
+                End(JobStatus::NotAlone, r);
+                return;
+            case ExchangeStatus::PortLost:
+            case ExchangeStatus::SendFailed:
+            case ExchangeStatus::Cancelled:
+                End(StatusOf(r), r);
+                return;
+        }
+        // Every other module's answer to station 0 is in before the station is read alone.
+        if (wait_ == nullptr) {
+            wait_ = line_.timers().create(this);
+            connect(wait_, &Timer::timeout, this, [this] {
+                wait_->stop();
+                if (running_ && !cancelled_) {
+                    Confirm();
+                }
+            });
+        }
+        wait_->setInterval(line_.engine().TimeoutMs(r.request.size(), r.reply.size()));
+        wait_->start();
+    });
+}
+
+void AloneJob::Confirm() {
+    Read(result_.station, reg::StationAddress, [this](const ExchangeResult& r) {
+        if (r.status == ExchangeStatus::PortLost || r.status == ExchangeStatus::SendFailed) {
+            End(StatusOf(r), r);
+            return;
+        }
+        const bool itself = r.ok() && r.registers == std::vector<std::uint16_t>{result_.station};
+        const bool stray = line_.engine().Stats().discardedBytes != discarded_;
+        End(itself && !stray ? JobStatus::Ok : JobStatus::NotAlone, r);
+    });
+}
+
+void AloneJob::Cancelled() {
+    if (wait_) {
+        wait_->stop();
+    }
+    result_.status = JobStatus::Cancelled;
+}
+
+// --- FindModuleJob ------------------------------------------------------------------------
+
+FindModuleJob::FindModuleJob(ModuleLine& line, std::vector<SerialSettings> candidates,
+                             QObject* parent)
+    : Job(line, parent), candidates_(std::move(candidates)) {}
+
+void FindModuleJob::Start() {
+    running_ = true;
+    cancelled_ = false;
+    result_ = {};
+    index_ = 0;
+    tried_.clear();
+    Try();
+}
+
+void FindModuleJob::Try() {
+    emit progress(static_cast<int>(index_), static_cast<int>(candidates_.size()));
+    if (index_ == candidates_.size()) {
+        result_.status = JobStatus::NotFound;
+        Finish();
+        return;
+    }
+    result_.at = candidates_[index_];
+    if (!line_.Reconfigure(result_.at)) {
+        ++index_;  // a rate this port does not run at
+        Try();
+        return;
+    }
+    // One job for each: the one before may still be emitting its finished().
+    tried_.push_back(std::make_unique<AloneJob>(line_));
+    AloneJob* alone = tried_.back().get();
+    connect(alone, &Job::finished, this, [this, alone] {
+        if (!running_ || cancelled_) {
+            return;
+        }
+        const AloneJob::Result& r = alone->result();
+        result_.last = r.last;
+        if (r.status == JobStatus::NoAnswer) {
+            ++index_;
+            Try();
+            return;
+        }
+        result_.station = r.station;
+        result_.status = r.status;
+        emit progress(static_cast<int>(candidates_.size()), static_cast<int>(candidates_.size()));
+        Finish();
+    });
+    alone->Start();
+}
+
+void FindModuleJob::Cancelled() {
+    if (!tried_.empty()) {
+        tried_.back()->Cancel();
     }
     result_.status = JobStatus::Cancelled;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commissioning jobs, written once for the windows and the command line: read a module's
-// profile (save, compare), restore a profile to it, and look for modules on the bus. Each job
+// profile (save, compare), restore a profile to it, look for modules on the bus, and find the
+// one module on a line whatever its station. Each job
 // runs over a ModuleLine, one exchange at a time, reports its progress, can be cancelled at
 // any moment (the exchange in flight ends at once) and ends with finished() and a result.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,7 +32,10 @@ enum class JobStatus {
     Cancelled,     // the user stopped it
     NotConfirmed,  // a question was answered no; nothing was sent
     OutOfRange,    // a profile's value no module takes: that setting was not sent
-    NotFound,      // after the restart the module did not answer at its new settings
+    NotFound,      // after the restart the module did not answer at its new settings, or
+                   // no module answered at all
+    NotAlone,      // more than one module answers on the line: nothing was written
+    Collision,     // a module answers at the station another is to get: nothing was written
 };
 
 // What an exchange that was not Ok means for a job. A gateway's exception 0x0A or 0x0B (no
@@ -38,7 +43,7 @@ enum class JobStatus {
 JobStatus StatusOf(const ExchangeResult& result);
 // A fixed English key of a status for files and scripts: "ok", "no-answer", "bad-answer",
 // "exception", "mismatch", "port-lost", "send-failed", "cancelled", "not-confirmed",
-// "out-of-range", "not-found".
+// "out-of-range", "not-found", "not-alone", "collision".
 const char* StatusKey(JobStatus status);
 
 class Job : public QObject {
@@ -99,11 +104,73 @@ private:
     Result result_;
 };
 
-// Writes a profile to a module: the channel settings first, each checked by its echo and then
-// read back; with `serial`, then baud, stop bits, parity and station, and the restart that
-// applies them, after which the module is looked for at its new settings. Every question is
-// asked before anything is sent. A value of the profile that no module takes (an unknown code a
-// module once held) is not sent; the other settings are written all the same.
+// Whether exactly one module answers on the line at its settings now. Station 0, which every
+// module hears and answers, is asked for the station register; a CRC-valid answer counts only
+// when nothing else comes: the job waits as long as any answer to that request may take, then
+// reads the station register of the module that answered at its own station, and a byte heard
+// meanwhile that belongs to no answer is a second module (noise counts too: the job errs on the
+// safe side). Bytes that make no answer (answers colliding) are asked again once. Through a
+// Modbus TCP gateway station 0 gets no answer.
+class AloneJob : public Job {
+    Q_OBJECT
+public:
+    explicit AloneJob(ModuleLine& line, QObject* parent = nullptr);
+    void Start() override;
+
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;  // Ok: one module; NotAlone; NoAnswer: none
+        std::uint8_t station = 0;                 // the one module's, when Ok
+        ExchangeResult last;
+    };
+    const Result& result() const { return result_; }
+
+private:
+    void Ask();
+    void Confirm();
+    void End(JobStatus status, const ExchangeResult& last);
+    void Cancelled() override;
+
+    int tries_ = 0;
+    std::int64_t discarded_ = 0;  // the engine's count of stray bytes when the question went out
+    Timer* wait_ = nullptr;
+    Result result_;
+};
+
+// Finds the one module on a line whatever its station: at each of the serial settings given, in
+// order, until one module answers alone (AloneJob). Ends with NotFound when none answers at any,
+// NotAlone when several answer at one of them; the line stays at the settings it ended at.
+class FindModuleJob : public Job {
+    Q_OBJECT
+public:
+    FindModuleJob(ModuleLine& line, std::vector<SerialSettings> candidates,
+                  QObject* parent = nullptr);
+    void Start() override;
+
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;
+        std::uint8_t station = 0;  // when Ok
+        SerialSettings at;         // where it was found (Ok) or several answered (NotAlone)
+        ExchangeResult last;
+    };
+    const Result& result() const { return result_; }
+
+private:
+    void Try();
+    void Cancelled() override;
+
+    std::vector<SerialSettings> candidates_;
+    std::size_t index_ = 0;
+    std::vector<std::unique_ptr<AloneJob>> tried_;
+    Result result_;
+};
+
+// Writes a profile to a module. First every setting the profile holds is read from the module,
+// and only those that differ are written (Options::writeAll writes them all): the channel
+// settings first, each checked by its echo and then read back; with `serial`, then baud, stop
+// bits, parity and station, and the restart that applies them, after which the module is looked
+// for at its new settings. Every question is asked before anything is written, and only about
+// what will be. A value of the profile that no module takes (an unknown code a module once held)
+// is not sent; the other settings are written all the same.
 //
 // An offset goes to station 0, where a Modbus TCP gateway passes no answer back and several
 // modules' echoes collide: its proof is the read-back from the module's own station, and
@@ -121,6 +188,11 @@ public:
         int lookEveryMs = 200;
         // What the restart writes (setting::RestartValue of the console's settings).
         std::uint16_t restartValue = kRestartConfirmValue;
+        // Write every setting without reading the module first.
+        bool writeAll = false;
+        // Before offsets are written, make sure that this module alone answers on the line
+        // (AloneJob); otherwise stop with NotAlone before anything is written.
+        bool aloneBeforeOffsets = false;
     };
     struct Questions {
         // The profile writes offsets, which go to station 0: every module on the line takes
@@ -150,6 +222,7 @@ public:
         const Setting* uncertain = nullptr;   // sent, but its confirmation failed
         const Setting* refused = nullptr;     // the module answered its write with an exception
         std::vector<const Setting*> unwritten;  // never sent
+        std::vector<const Setting*> unchanged;  // read and found as the profile has them
         // Never sent; status OutOfRange when everything else was written.
         std::vector<Unknown> unknown;
         std::vector<Echo> broadcastEchoes;  // in the order written
@@ -162,10 +235,15 @@ public:
         bool done() const { return status == JobStatus::Ok || status == JobStatus::OutOfRange; }
     };
     const Result& result() const { return result_; }
-    // The settings in the order they are written (those with an unknown value left out).
+    // The settings in the order they are written (those with an unknown value left out); once
+    // the module has been read, those that differ.
     const std::vector<const Setting*>& Plan() const { return plan_; }
 
 private:
+    // Reads the setting of plan_ at index_, keeping it in the plan when it differs.
+    void ReadNext();
+    // Asks the questions and, with aloneBeforeOffsets, looks who answers; then writes.
+    void Begin();
     void Next();
     // Everything is written (and the module found after its restart).
     void Done(const ExchangeResult& last);
@@ -180,11 +258,14 @@ private:
     Options options_;
     Questions questions_;
     std::vector<const Setting*> plan_;
+    std::vector<const Setting*> differing_;
     std::vector<Unknown> unknown_;
     std::size_t index_ = 0;
+    int reads_ = 0;  // progress steps of the reading
     Result result_;
     Timer* wait_ = nullptr;
     std::int32_t restartAt_ = 0;
+    std::unique_ptr<AloneJob> alone_;
 };
 
 // Asks every station of a range for its station register, then reads the ID of each that

@@ -37,6 +37,8 @@ struct CommissionServices {
     std::function<QString(QWidget* parent, const QString& title)> chooseOpenFile;
     // The commissioning report: a new file or one that grows (no question about replacing it).
     std::function<QString(QWidget* parent, const QString& title)> chooseReportFile;
+    // A folder (the certificates'); empty when the user cancelled.
+    std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
     // A yes/no question; true for yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;

@@ -39,4 +39,8 @@ bool ModuleLine::Reconfigure(int baud, int stopCode, int parityCode) {
     return true;
 }
 
+bool ModuleLine::Reconfigure(const SerialSettings& s) {
+    return s == settings() || Reconfigure(s.baud, s.stopCode, s.parityCode);
+}
+
 }  // namespace kvt
