@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kvt7418-cli: the module's commands for test benches and scripts. Qt Core, Serial Port and
-// Network only, so it runs without a display.
+// Network, and Qt Gui on the offscreen platform for the certificates of `clone`, so it runs
+// without a display.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,13 @@ int main(int argc, char** argv) {
         std::fputs(kvt::cli::HelpText().c_str(), stderr);
         return kvt::cli::exitcode::Usage;
     }
-    QCoreApplication app(argc, argv);
+    // A certificate's fonts need a QGuiApplication; the offscreen platform needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (parsed.args.command == "clone") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     return kvt::cli::Run(parsed.args, stdout, stderr);
 }
