@@ -728,6 +728,15 @@ private:
         if (r.status == JobStatus::Ok && !r.pass()) {
             std::fprintf(err_, "kvt7418-cli: clone: the module fails its sensor check\n");
             exit = exitcode::ModuleError;
+        } else if (r.status == JobStatus::NotFound && !r.foundAt) {
+            QStringList rates;
+            for (const SerialSettings& s : FindOrder(templ, line_->settings())) {
+                rates << QString::number(s.baud);
+            }
+            rates.removeDuplicates();
+            std::fprintf(err_, "kvt7418-cli: clone: no module answers at station 0 at %s baud\n",
+                         qUtf8Printable(rates.join(QStringLiteral(" or "))));
+            exit = exitcode::NoAnswer;
         } else if (r.status != JobStatus::Ok) {
             exit = Failed("clone", r.status);
         }
