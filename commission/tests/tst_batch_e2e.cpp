@@ -116,7 +116,6 @@ private:
     QList<bool> answers_;
     QStringList warnings_;
     std::map<QString, QString> logs_;  // the simulators' logs, by hardware ID
-    int writesBefore_ = 0;
 };
 
 void BatchE2eTest::initTestCase() {
