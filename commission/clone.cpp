@@ -69,8 +69,16 @@ CloneJob::CloneJob(ModuleLine& line, const Profile& templ, int nextStation, Opti
     template_.set(*FindSetting("station"), static_cast<std::uint16_t>(nextStation));
 }
 
-void CloneJob::Progress(int from, int to, int done, int total) {
-    emit progress(from + (to - from) * std::clamp(done, 0, total) / std::max(total, 1), kSteps);
+void CloneJob::Run(Job& phase, int from, int to, std::function<void()> then) {
+    connect(&phase, &Job::progress, this, [this, from, to](int done, int total) {
+        emit progress(from + (to - from) * std::clamp(done, 0, total) / std::max(total, 1), kSteps);
+    });
+    connect(&phase, &Job::finished, this, [this, then = std::move(then)] {
+        if (running_ && !cancelled_) {
+            then();
+        }
+    });
+    phase.Start();
 }
 
 void CloneJob::Start() {
@@ -85,12 +93,7 @@ void CloneJob::Start() {
         return;
     }
     find_ = std::make_unique<FindModuleJob>(line_, FindOrder(template_, line_.settings()));
-    connect(find_.get(), &Job::progress, this,
-            [this](int done, int total) { Progress(0, kFound, done, total); });
-    connect(find_.get(), &Job::finished, this, [this] {
-        if (!running_ || cancelled_) {
-            return;
-        }
+    Run(*find_, 0, kFound, [this] {
         const FindModuleJob::Result& r = find_->result();
         result_.last = r.last;
         result_.foundWith = r.at;
@@ -100,7 +103,6 @@ void CloneJob::Start() {
         }
         Found(r.station);
     });
-    find_->Start();
 }
 
 void CloneJob::Found(std::uint8_t station) {
@@ -171,12 +173,7 @@ void CloneJob::Restore() {
     restore_ = std::make_unique<RestoreJob>(
         line_, station_, template_, o,
         RestoreJob::Questions{[] { return true; }, questions_.restart});
-    connect(restore_.get(), &Job::progress, this,
-            [this](int done, int total) { Progress(kFree, kRestored, done, total); });
-    connect(restore_.get(), &Job::finished, this, [this] {
-        if (!running_ || cancelled_) {
-            return;
-        }
+    Run(*restore_, kFree, kRestored, [this] {
         const RestoreJob::Result& r = restore_->result();
         result_.restore = r;
         result_.last = r.last;
@@ -202,18 +199,12 @@ void CloneJob::Restore() {
         }
         End(r.status);
     });
-    restore_->Start();
 }
 
 void CloneJob::Check(std::uint8_t station) {
     check_ = std::make_unique<SensorCheckJob>(line_, station, template_, template_.unusedChannels,
                                               options_.check);
-    connect(check_.get(), &Job::progress, this,
-            [this](int done, int total) { Progress(kRestored, kSteps, done, total); });
-    connect(check_.get(), &Job::finished, this, [this] {
-        if (!running_ || cancelled_) {
-            return;
-        }
+    Run(*check_, kRestored, kSteps, [this] {
         const SensorCheckJob::Result& c = check_->result();
         result_.check = c;
         result_.last = c.last;
@@ -230,7 +221,6 @@ void CloneJob::Check(std::uint8_t station) {
         }
         End(result_.differences.empty() ? JobStatus::Ok : JobStatus::Mismatch);
     });
-    check_->Start();
 }
 
 void CloneJob::End(JobStatus status) {

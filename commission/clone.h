@@ -91,8 +91,9 @@ private:
     void Restore();
     void Check(std::uint8_t station);
     void End(JobStatus status);
-    // Maps a phase's own progress onto the whole job's.
-    void Progress(int from, int to, int done, int total);
+    // Starts a phase, its progress shown from `from` to `to` of the whole job's, and runs `then`
+    // at its end.
+    void Run(Job& phase, int from, int to, std::function<void()> then);
     void Cancelled() override;
 
     Profile template_;  // with the next station

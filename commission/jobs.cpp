@@ -79,6 +79,9 @@ void Job::Cancel() {
         return;
     }
     cancelled_ = true;
+    if (wait_) {
+        wait_->stop();
+    }
     line_.engine().Cancel();
     Cancelled();
     Finish();
@@ -102,6 +105,21 @@ void Job::Read(std::uint8_t station, std::uint16_t reg,
 void Job::Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                 std::function<void(const ExchangeResult&)> then) {
     line_.engine().WriteRegister(station, reg, value, Guard(std::move(then)));
+}
+
+void Job::After(int ms, std::function<void()> then) {
+    if (wait_ == nullptr) {
+        wait_ = line_.timers().create(this);
+        connect(wait_, &Timer::timeout, this, [this] {
+            wait_->stop();
+            if (running_ && !cancelled_) {
+                afterWait_();
+            }
+        });
+    }
+    afterWait_ = std::move(then);
+    wait_->setInterval(ms);
+    wait_->start();
 }
 
 void Job::Finish() {
@@ -379,26 +397,13 @@ void RestoreJob::Look() {
             Stop(JobStatus::NotFound, r);
             return;
         }
-        if (wait_ == nullptr) {
-            wait_ = line_.timers().create(this);
-            connect(wait_, &Timer::timeout, this, [this] {
-                wait_->stop();
-                if (running_ && !cancelled_) {
-                    Look();
-                }
-            });
-        }
-        wait_->setInterval(options_.lookEveryMs);
-        wait_->start();
+        After(options_.lookEveryMs, [this] { Look(); });
     });
 }
 
 void RestoreJob::Cancelled() {
     if (alone_) {
         alone_->Cancel();
-    }
-    if (wait_) {
-        wait_->stop();
     }
     result_.status = JobStatus::Cancelled;
 }
@@ -457,17 +462,7 @@ void AloneJob::Ask() {
                 return;
         }
         // Every other module's answer to station 0 is in before the station is read alone.
-        if (wait_ == nullptr) {
-            wait_ = line_.timers().create(this);
-            connect(wait_, &Timer::timeout, this, [this] {
-                wait_->stop();
-                if (running_ && !cancelled_) {
-                    Confirm();
-                }
-            });
-        }
-        wait_->setInterval(line_.engine().TimeoutMs(r.request.size(), r.reply.size()));
-        wait_->start();
+        After(line_.engine().TimeoutMs(r.request.size(), r.reply.size()), [this] { Confirm(); });
     });
 }
 
@@ -484,9 +479,6 @@ void AloneJob::Confirm() {
 }
 
 void AloneJob::Cancelled() {
-    if (wait_) {
-        wait_->stop();
-    }
     result_.status = JobStatus::Cancelled;
 }
 

@@ -67,6 +67,9 @@ protected:
               std::function<void(const ExchangeResult&)> then, std::uint16_t count = 1);
     void Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                std::function<void(const ExchangeResult&)> then);
+    // Runs `then` after `ms` on the line's timers, unless the job was cancelled or destroyed
+    // meanwhile; one wait at a time.
+    void After(int ms, std::function<void()> then);
     void Finish();
     virtual void Cancelled() = 0;
 
@@ -76,6 +79,9 @@ protected:
 
 private:
     std::function<void(const ExchangeResult&)> Guard(std::function<void(const ExchangeResult&)> f);
+
+    Timer* wait_ = nullptr;
+    std::function<void()> afterWait_;
 };
 
 // Reads the hardware ID and every setting, one register per request, into a profile.
@@ -132,7 +138,6 @@ private:
 
     int tries_ = 0;
     std::int64_t discarded_ = 0;  // the engine's count of stray bytes when the question went out
-    Timer* wait_ = nullptr;
     Result result_;
 };
 
@@ -263,7 +268,6 @@ private:
     std::size_t index_ = 0;
     int reads_ = 0;  // progress steps of the reading
     Result result_;
-    Timer* wait_ = nullptr;
     std::int32_t restartAt_ = 0;
     std::unique_ptr<AloneJob> alone_;
 };

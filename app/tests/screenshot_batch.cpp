@@ -26,25 +26,8 @@
 #include "ptyrelay.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
+#include "swapline.h"
 #include "translations.h"
-
-namespace {
-
-// The cabinet's template: CH1..CH4 PT100, CH5..CH8 K, CH9 left without a sensor, at 9600 baud.
-QByteArray Template() {
-    QByteArray channels;
-    for (int ch = 1; ch <= 9; ++ch) {
-        const QByteArray n = QByteArray::number(ch);
-        channels += ", \"ch" + n + ".type\": \"" + (ch >= 5 && ch <= 8 ? "K" : "PT100") +
-                    "\", \"ch" + n + ".offset\": " + (ch == 1 ? "0.3" : "0") + ", \"ch" + n +
-                    ".error\": -12.8";
-    }
-    return R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [9], "settings": {)"
-           R"("station": 1, "baud": 9600, "stop": "1.0", "parity": "NONE")" +
-           channels + "}}";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -59,7 +42,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString cabinet = dir.filePath("cabinet-7.json");
     QFile file(cabinet);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Template()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(kvt::CabinetTemplate()) < 0) {
         return 1;
     }
     file.close();

@@ -31,21 +31,6 @@ constexpr int kBaud = 9600;
 constexpr double kGoalS = 10;
 constexpr int kGoalClicks = 3;
 
-// CH1..CH4 PT100, CH5..CH8 K thermocouples, CH9 without a sensor; CH1 with an offset of 0.3, every
-// error output value -12.8.
-QByteArray Template() {
-    QByteArray channels;
-    for (int ch = 1; ch <= 9; ++ch) {
-        const QByteArray n = QByteArray::number(ch);
-        channels += ", \"ch" + n + ".type\": \"" + (ch >= 5 && ch <= 8 ? "K" : "PT100") +
-                    "\", \"ch" + n + ".offset\": " + (ch == 1 ? "0.3" : "0") + ", \"ch" + n +
-                    ".error\": -12.8";
-    }
-    return R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [9], "settings": {)"
-           R"("station": 1, "baud": 9600, "stop": "1.0", "parity": "NONE")" +
-           channels + "}}";
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -74,7 +59,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString templ = dir.filePath("master.json");
     QFile file(templ);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Template()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(CabinetTemplate()) < 0) {
         return 1;
     }
     file.close();

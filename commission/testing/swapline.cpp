@@ -6,6 +6,19 @@
 
 namespace kvt {
 
+QByteArray CabinetTemplate() {
+    QByteArray channels;
+    for (int ch = 1; ch <= 9; ++ch) {
+        const QByteArray n = QByteArray::number(ch);
+        channels += ", \"ch" + n + ".type\": \"" + (ch >= 5 && ch <= 8 ? "K" : "PT100") +
+                    "\", \"ch" + n + ".offset\": " + (ch == 1 ? "0.3" : "0") + ", \"ch" + n +
+                    ".error\": -12.8";
+    }
+    return R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [9], "settings": {)"
+           R"("station": 1, "baud": 9600, "stop": "1.0", "parity": "NONE")" +
+           channels + "}}";
+}
+
 SwapLine::~SwapLine() {
     relay_.detach();
     sim_.reset();

@@ -5,6 +5,7 @@
 // attached for each module.
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <memory>
 
@@ -15,6 +16,11 @@
 #include "simprocess.h"
 
 namespace kvt {
+
+// A cabinet's template for the batch's benchmark and screenshot: CH1..CH4 PT100, CH5..CH8 K
+// thermocouples, CH9 left without a sensor; CH1 with an offset of 0.3, every error output value
+// -12.8; station 1 at 9600 baud, 1 stop bit, no parity.
+QByteArray CabinetTemplate();
 
 class SwapLine : public LineSource {
 public:
