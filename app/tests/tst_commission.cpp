@@ -187,6 +187,7 @@ private slots:
     void aRestartAnsweredWithAnExceptionIsNoRestart();
     void restoreWritesTheRestartValueOfTheSettings();
     void saveReportsAFullDisk();
+    void aFileThatIsNoReportIsNeverWritten();
     void batchGivesEachModuleTheNextStationAndRecordsIt();
 
 private:
@@ -594,6 +595,23 @@ void CommissionTest::saveReportsAFullDisk() {
     QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
 }
 
+// A file chosen as the report that is none (a profile, chosen by mistake) is refused, and never
+// written.
+void CommissionTest::aFileThatIsNoReportIsNeverWritten() {
+    frmProfile& profiles = launcher->Profiles();
+    profiles.show();
+    nextFile = dir.filePath("master.json");
+    const QByteArray profile = R"({"format": "kvt7418-profile", "version": 1, "settings": {}})";
+    QFile out(nextFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(profile);
+    out.close();
+    profiles.ChooseReport();
+    QCOMPARE(warnings,
+             QStringList{nextFile + " 不是调试报告 (第一行不是报告的列名): 请选择报告或新文件"});
+    QCOMPARE(ReadAll(nextFile).toUtf8(), profile);
+}
+
 void CommissionTest::batchGivesEachModuleTheNextStationAndRecordsIt() {
     sim::Module* module = &bus->add(1, 101);
     frmProfile& profiles = launcher->Profiles();
@@ -612,12 +630,6 @@ void CommissionTest::batchGivesEachModuleTheNextStationAndRecordsIt() {
     out.write(text.toUtf8());
     out.close();
     profiles.ChooseTemplate();
-    // A file that is no report is refused and left as it is.
-    profiles.ChooseReport();
-    QCOMPARE(warnings,
-             QStringList{master + " 不是调试报告 (第一行不是报告的列名): 请选择报告或新文件"});
-    QCOMPARE(ReadAll(master), text);
-    warnings.clear();
     const QString report = dir.filePath("report.csv");
     nextFile = report;
     profiles.ChooseReport();

@@ -279,6 +279,24 @@ private slots:
         QCOMPARE(differ, (std::vector<std::string>{"ch3.type", "ch5.offset", "ch9.error"}));
     }
 
+    // The bar ends full: after the last write without a restart, and after the restart's look.
+    void aRestoreEndsItsProgressFull() {
+        Bus bus;
+        QVERIFY(bus.start({"--restart-ms", "200"}));
+        Profile channel;
+        channel.set(*FindSetting("ch2.type"), 0x10);
+        Profile moved;
+        moved.set(*FindSetting("station"), 3);
+        for (const auto& [profile, serial] : {std::pair{channel, false}, std::pair{moved, true}}) {
+            RestoreJob restore(bus.line(), 1, profile, WithSerial(serial), Yes());
+            QSignalSpy progress(&restore, &Job::progress);
+            QVERIFY(Run(restore));
+            QCOMPARE(StatusKey(restore.result().status), "ok");
+            QVERIFY(!progress.isEmpty());
+            QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+        }
+    }
+
     void refusalsComeBeforeAnythingIsSent() {
         Bus bus;
         QVERIFY(bus.start({}));
