@@ -698,8 +698,19 @@ void CommissionTest::batchGivesEachModuleTheNextStationAndRecordsIt() {
     QCOMPARE(bus->writes(), writes);
     QCOMPARE(profiles.NextStation(), 7);
 
+    // "取消" during the check: the press ends at once, and the module written to has its row.
+    bus->remove(bus->at(7));
+    bus->deafToBroadcast.clear();
+    next->click();
+    QVERIFY(runUntil([&] { return bar->value() >= bar->maximum() * 6 / 10; }));
+    profiles.findChild<QPushButton*>("cmdCancel")->click();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.VerdictText(), QString("停止: 已取消"));
+    QCOMPARE(profiles.NextStation(), 7);
+
     const QStringList lines = ReadAll(report).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[3].contains(",7,105,cancelled,,ch1.offset station,"));
     QVERIFY(lines[0].startsWith("time,station,id,result,differences,written,check,failures,"));
     for (int i : {1, 2}) {
         const QStringList cells = lines[i].split(',');
