@@ -112,12 +112,14 @@ void Job::After(int ms, std::function<void()> then) {
         wait_ = line_.timers().create(this);
         connect(wait_, &Timer::timeout, this, [this] {
             wait_->stop();
-            if (running_ && !cancelled_) {
-                afterWait_();
+            const std::function<void()> next = std::move(waited_);
+            waited_ = nullptr;
+            if (next && running_ && !cancelled_) {
+                next();
             }
         });
     }
-    afterWait_ = std::move(then);
+    waited_ = std::move(then);
     wait_->setInterval(ms);
     wait_->start();
 }

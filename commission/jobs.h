@@ -67,8 +67,8 @@ protected:
               std::function<void(const ExchangeResult&)> then, std::uint16_t count = 1);
     void Write(std::uint8_t station, std::uint16_t reg, std::uint16_t value,
                std::function<void(const ExchangeResult&)> then);
-    // Runs `then` after `ms` on the line's timers, unless the job was cancelled or destroyed
-    // meanwhile; one wait at a time.
+    // Runs `then` after ms, unless the job was cancelled or destroyed meanwhile; a second call
+    // before then replaces the first.
     void After(int ms, std::function<void()> then);
     void Finish();
     virtual void Cancelled() = 0;
@@ -81,7 +81,7 @@ private:
     std::function<void(const ExchangeResult&)> Guard(std::function<void(const ExchangeResult&)> f);
 
     Timer* wait_ = nullptr;
-    std::function<void()> afterWait_;
+    std::function<void()> waited_;
 };
 
 // Reads the hardware ID and every setting, one register per request, into a profile.
