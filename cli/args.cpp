@@ -55,7 +55,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"scan", 0, 0},    {"read", 0, 64}, {"watch", 0, 0},   {"save", 1, 1},  {"compare", 1, 1},
-    {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0}, {"check", 0, 0},
+    {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0}, {"check", 0, 0}, {"clone", 1, 1},
 };
 
 // "3,7": channels 1..9, each once at most.
@@ -172,6 +172,7 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             ok = value(v) && ParseLineCode("parity", v, a.parityCode);
         } else if (name == "station") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.station);
+            a.stationGiven = true;
         } else if (name == "timeout") {
             ok = value(v) && ParseInt(v, 0, 10000, a.timeoutMs);
         } else if (name == "interval") {
@@ -186,6 +187,18 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             commandOptions.push_back(name);
         } else if (name == "count") {
             ok = value(v) && ParseInt(v, 1, 100000000, a.count);
+            commandOptions.push_back(name);
+        } else if (name == "write-all") {
+            a.writeAll = true;
+            commandOptions.push_back(name);
+        } else if (name == "next-station") {
+            ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.nextStation);
+            commandOptions.push_back(name);
+        } else if (name == "report") {
+            ok = value(a.report) && !a.report.empty();
+            commandOptions.push_back(name);
+        } else if (name == "certificates") {
+            ok = value(a.certificates) && !a.certificates.empty();
             commandOptions.push_back(name);
         } else if (name == "from") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.from);
@@ -238,11 +251,17 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             ((o == "interval" || o == "csv" || o == "count" || o == "force") &&
              a.command == "watch") ||
             ((o == "from" || o == "to") && a.command == "scan") ||
-            ((o == "template" || o == "certificate" || o == "unused") && a.command == "check");
+            ((o == "template" || o == "certificate" || o == "unused") && a.command == "check") ||
+            (o == "write-all" && (a.command == "restore" || a.command == "clone")) ||
+            ((o == "next-station" || o == "report" || o == "certificates") && a.command == "clone");
         if (!fits) {
             r.error = "--" + o + " does not go with " + a.command;
             return r;
         }
+    }
+    if (a.command == "clone" && a.nextStation == 0) {
+        r.error = "clone needs --next-station N";
+        return r;
     }
     if (a.command == "watch" && !intervalGiven) {
         r.error = "watch needs --interval S";
@@ -321,7 +340,9 @@ std::string HelpText() {
            "                             --force\n"
            "  save FILE                  read every setting into a profile file (JSON)\n"
            "  compare FILE               list the settings where the module differs from FILE\n"
-           "  restore FILE [--serial]    write FILE's channel settings; with --serial also\n"
+           "  restore FILE [--serial] [--write-all]\n"
+           "                             write FILE's channel settings that differ from the\n"
+           "                             module's (--write-all: every one); with --serial also\n"
            "                             station, baud, stop bits and parity, then restart\n"
            "  set NAME=VALUE...          write settings, each checked by echo and read-back\n"
            "  restart                    restart the module\n"
@@ -333,6 +354,17 @@ std::string HelpText() {
            "                             every checked channel and the cold junction pass,\n"
            "                             1: one fails. --unused: channels without a sensor,\n"
            "                             not checked; --certificate writes the certificate\n"
+           "  clone TEMPLATE --next-station N [--report FILE] [--certificates DIR]\n"
+           "                             commission one module: find it alone on the line\n"
+           "                             (any station, at the factory settings, TEMPLATE's or\n"
+           "                             --baud; --station takes it there instead), restore\n"
+           "                             TEMPLATE with station N, restart, read it back, check\n"
+           "                             its sensors; add its row to the report FILE (CSV) and\n"
+           "                             its certificate (PDF) to DIR. Exit 0: it passed,\n"
+           "                             1: it failed the check or differs, or nothing was\n"
+           "                             written because more than one module answers or\n"
+           "                             station N is taken; 5: its ID is in the report and\n"
+           "                             not confirmed\n"
            "\n"
            "Options:\n"
            "  --port COMn|PATH  a port number of the console's port map, a device path, or a\n"
@@ -350,7 +382,8 @@ std::string HelpText() {
            "                    1500 through a Modbus TCP gateway, beyond the gateway's own)\n"
            "  --json            print one JSON object instead of a table\n"
            "  --yes             answer yes to the questions (offsets reach every module on the\n"
-           "                    line; the module restarts)\n"
+           "                    line; the module restarts; clone: the module's ID is in the\n"
+           "                    report already)\n"
            "  --help, --version\n"
            "\n"
            "Setting names (chN for channels 1..9):\n" +

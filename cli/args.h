@@ -39,13 +39,14 @@ struct Args {
     int stopCode = 0;    // the module's codes: 1, 1.5, 2 stop bits
     int parityCode = 0;  // none, odd, even
     int station = 1;
+    bool stationGiven = false;
     int timeoutMs = -1;  // -1: the command's default
     bool json = false;
     bool yes = false;
     bool help = false;
     bool version = false;
 
-    std::string command;             // scan read watch save compare restore set restart check
+    std::string command;  // scan read watch save compare restore set restart check clone
     std::vector<std::string> words;  // the command's arguments
     // Command options.
     double intervalS = 0;       // watch
@@ -53,6 +54,10 @@ struct Args {
     bool force = false;         // watch: --csv may overwrite a file that is not a recording
     int count = 0;              // watch: stop after this many samples; 0 runs until stopped
     bool serial = false;        // restore
+    bool writeAll = false;      // restore, clone: write without reading the module first
+    int nextStation = 0;        // clone: the station the module gets; 0 until given
+    std::string report;         // clone: the commissioning report (CSV) that gets its row
+    std::string certificates;   // clone: the folder its certificate goes to
     int from = 1;               // scan
     int to = kScanLastStation;  // scan
     std::vector<Assignment> assignments;  // set

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "checkreport.h"
+#include "clone.h"
 #include "decode.h"
 #include "global.h"
 #include "jobs.h"
@@ -42,6 +44,8 @@ int ExitOf(JobStatus s) {
             return exitcode::Ok;
         case JobStatus::Exception:
         case JobStatus::Mismatch:
+        case JobStatus::NotAlone:
+        case JobStatus::Collision:
             return exitcode::ModuleError;
         case JobStatus::OutOfRange:
             return exitcode::Usage;
@@ -83,6 +87,10 @@ QString StatusText(JobStatus s) {
             return "a value that no module takes, not sent";
         case JobStatus::NotFound:
             return "the module did not answer at its new settings after the restart";
+        case JobStatus::NotAlone:
+            return "more than one module answers on the line; nothing was written";
+        case JobStatus::Collision:
+            return "a module answers at that station already; nothing was written";
     }
     return {};
 }
@@ -122,6 +130,8 @@ const char* ProfileErrorText(ProfileError e) {
             return "a bad value";
         case ProfileError::OutOfRange:
             return "a value outside the module's range";
+        case ProfileError::BadChannels:
+            return "unusedChannels is not a list of channel numbers 1..9, each once";
     }
     return "";
 }
@@ -390,6 +400,9 @@ public:
         if (c == "check") {
             return Check();
         }
+        if (c == "clone") {
+            return Clone();
+        }
         return Restore();  // restore, set
     }
 
@@ -434,7 +447,41 @@ private:
                 return CannotWrite(a_.csv, why);
             }
         }
+        return a_.command != "clone" || PrepareClone();
+    }
+
+    // The report is read (the IDs cloned before) and the certificates' folder looked at before
+    // the port opens.
+    bool PrepareClone() {
+        if (!a_.report.empty()) {
+            report_ = ReportFile::Open(QString::fromStdString(a_.report));
+            if (report_->problem() != ReportFile::Problem::None) {
+                return CannotWrite(a_.report, ReportProblemText(*report_));
+            }
+        }
+        const QFileInfo folder(QString::fromStdString(a_.certificates));
+        if (!a_.certificates.empty() && (!folder.isDir() || !folder.isWritable())) {
+            return CannotWrite(a_.certificates, folder.isDir() ? QStringLiteral("not writable")
+                                                               : QStringLiteral("not a folder"));
+        }
         return true;
+    }
+
+    static QString ReportProblemText(const ReportFile& report) {
+        switch (report.problem()) {
+            case ReportFile::Problem::None:
+                break;
+            case ReportFile::Problem::NotAFile:
+                return QStringLiteral("not a regular file");
+            case ReportFile::Problem::NotAReport:
+                return QStringLiteral(
+                    "not a commissioning report (its first line is no "
+                    "report's header)");
+            case ReportFile::Problem::CannotOpen:
+            case ReportFile::Problem::CannotWrite:
+                return report.detail();
+        }
+        return {};
     }
 
     bool CannotWrite(const std::string& path, const QString& why) {
@@ -761,6 +808,8 @@ private:
         }
         RestoreJob::Options options;
         options.serial = serial;
+        // The settings named are written as asked; a file's only where they differ.
+        options.writeAll = a_.writeAll || a_.command == "set";
         options.restartValue = RestartValue();
         RestoreJob::Questions questions{
             [this] {
@@ -788,6 +837,7 @@ private:
             }
             PrintJson({{"result", StatusKey(r.status)},
                        {"written", NameArray(r.written)},
+                       {"unchanged", NameArray(r.unchanged)},
                        {"uncertain", name(r.uncertain)},
                        {"refused", name(r.refused)},
                        {"unwritten", NameArray(r.unwritten)},
@@ -806,6 +856,10 @@ private:
                              e.setting->name.c_str(), Hex(e.reply).toLatin1().constData());
             }
             Print(QStringLiteral("written: %1\n").arg(NameList(r.written)));
+            if (!r.unchanged.empty()) {
+                Print(QStringLiteral("unchanged: %1 settings as the file has them\n")
+                          .arg(r.unchanged.size()));
+            }
             if (!r.done()) {
                 Print(QStringLiteral("in doubt: %1\nnot written: %2\n")
                           .arg(r.uncertain ? QString::fromStdString(r.uncertain->name)
@@ -848,7 +902,12 @@ private:
         if (!a_.templ.empty() && !ReadProfileFile(a_.templ, templ, err_)) {
             return exitcode::Usage;
         }
-        SensorCheckJob job(*line_, Station(), templ, a_.unused, {});
+        // Channels without a sensor: the template's, and those --unused names.
+        ChannelMask unused = templ.unusedChannels;
+        for (std::size_t ch = 0; ch < unused.size(); ++ch) {
+            unused[ch] = unused[ch] || a_.unused[ch];
+        }
+        SensorCheckJob job(*line_, Station(), templ, unused, {});
         RunJob(job);
         const SensorCheckJob::Result& r = job.result();
         if (r.status != JobStatus::Ok) {
@@ -874,6 +933,142 @@ private:
             return exitcode::Usage;
         }
         return r.check.pass() ? exitcode::Ok : exitcode::ModuleError;
+    }
+
+    // One module of a batch: found, given the template and the next station, checked, and
+    // written into the report and a certificate.
+    int Clone() {
+        Profile templ;
+        if (!ReadProfileFile(a_.words[0], templ, err_)) {
+            return exitcode::Usage;
+        }
+        CloneJob::Options options;
+        if (a_.stationGiven) {
+            options.station = Station();
+        }
+        options.writeAll = a_.writeAll;
+        options.restartValue = RestartValue();
+        CloneJob::Questions questions{
+            [this](std::uint16_t id) {
+                const std::optional<ReportFile::Entry> e =
+                    report_ ? report_->Commissioned(id) : std::nullopt;
+                if (!e) {
+                    return true;
+                }
+                std::fprintf(err_,
+                             "kvt7418-cli: warning: the module with ID %u is in %s already "
+                             "(station %d, %s, check %s)\n",
+                             id, a_.report.c_str(), e->station, e->time.toLatin1().constData(),
+                             e->check.isEmpty() ? "none" : e->check.constData());
+                return Ask("Clone it again?");
+            },
+            [this] { return Ask("The module restarts to apply its new serial settings."); }};
+        CloneJob job(*line_, templ, a_.nextStation, options, questions);
+        RunJob(job);
+        const CloneJob::Result& r = job.result();
+        const CloneRecord record =
+            RecordClone(r, report_ ? &*report_ : nullptr, QString::fromStdString(a_.certificates),
+                        QDateTime::currentDateTimeUtc(), QStringLiteral(KVT_VERSION));
+        PrintClone(r, record);
+        int exit = exitcode::Ok;
+        if (r.status == JobStatus::Ok && !r.pass()) {
+            std::fprintf(err_, "kvt7418-cli: clone: the module fails its sensor check\n");
+            exit = exitcode::ModuleError;
+        } else if (r.status == JobStatus::NotFound && !r.foundAt) {
+            QStringList rates;
+            for (const SerialSettings& s : FindOrder(templ, line_->settings())) {
+                rates << QString::number(s.baud);
+            }
+            rates.removeDuplicates();
+            std::fprintf(err_, "kvt7418-cli: clone: no module answers at station 0 at %s baud\n",
+                         qUtf8Printable(rates.join(QStringLiteral(" or "))));
+            exit = exitcode::NoAnswer;
+        } else if (r.status != JobStatus::Ok) {
+            exit = Failed("clone", r.status);
+        }
+        if (report_ && r.reported() && !record.rowWritten) {
+            CannotWrite(a_.report, ReportProblemText(*report_));
+            exit = exitcode::Usage;
+        }
+        if (!record.certificateError.isEmpty()) {
+            CannotWrite(a_.certificates, record.certificateError);
+            exit = exitcode::Usage;
+        }
+        return exit;
+    }
+
+    void PrintClone(const CloneJob::Result& r, const CloneRecord& record) {
+        const bool checked = r.check && r.check->status == JobStatus::Ok;
+        QStringList failures;
+        if (checked) {
+            const SensorCheck& c = r.check->check;
+            const auto add = [&failures](const QString& where, const ChannelCheck& ch) {
+                for (const SensorFault f : ch.faults) {
+                    failures << where + ":" + FaultKey(f);
+                }
+            };
+            for (std::size_t ch = 0; ch < c.channels.size(); ++ch) {
+                add(QStringLiteral("ch%1").arg(ch + 1), c.channels[ch]);
+            }
+            add(QStringLiteral("cj"), c.coldJunction);
+        }
+        const int station = r.row({}).station;
+        const int next = r.pass() ? a_.nextStation + 1 : a_.nextStation;
+        if (a_.json) {
+            const auto optional = [](bool has, const QJsonValue& v) {
+                return has ? v : QJsonValue();
+            };
+            PrintJson({{"result", StatusKey(r.status)},
+                       {"check", optional(checked, checked && r.check->check.pass()
+                                                       ? QStringLiteral("pass")
+                                                       : QStringLiteral("fail"))},
+                       {"failures", QJsonArray::fromStringList(failures)},
+                       {"id", optional(r.hardwareId.has_value(), r.hardwareId.value_or(0))},
+                       {"foundAt", optional(r.foundAt.has_value(), r.foundAt.value_or(0))},
+                       {"foundBaud", r.foundWith.baud},
+                       {"station", station},
+                       {"baud", line_->baud()},
+                       {"written",
+                        NameArray(r.restore ? r.restore->written : std::vector<const Setting*>{})},
+                       {"unchanged", NameArray(r.restore ? r.restore->unchanged
+                                                         : std::vector<const Setting*>{})},
+                       {"differences", NameArray(r.differences)},
+                       {"report", optional(record.rowWritten, QString::fromStdString(a_.report))},
+                       {"certificate", optional(!record.certificate.isEmpty(), record.certificate)},
+                       {"nextStation", next}});
+            return;
+        }
+        QString text;
+        if (r.foundAt) {
+            text += QStringLiteral("found: station %1, %2 baud, ID %3\n")
+                        .arg(*r.foundAt)
+                        .arg(r.foundWith.baud)
+                        .arg(r.hardwareId ? QString::number(*r.hardwareId) : QStringLiteral("?"));
+        }
+        if (r.restore) {
+            text += QStringLiteral("written: %1\n").arg(NameList(r.restore->written));
+            if (!r.restore->unchanged.empty()) {
+                text += QStringLiteral("unchanged: %1 settings as the template has them\n")
+                            .arg(r.restore->unchanged.size());
+            }
+        }
+        if (!r.differences.empty()) {
+            text += QStringLiteral("differs from the template: %1\n").arg(NameList(r.differences));
+        }
+        if (checked) {
+            text += QStringLiteral("check: %1\n")
+                        .arg(r.check->check.pass() ? QStringLiteral("pass")
+                                                   : "FAIL " + failures.join(' '));
+            text += "reach it with " + LineOptions(station) + "\n";
+        }
+        if (record.rowWritten) {
+            text += QStringLiteral("report: %1\n").arg(QString::fromStdString(a_.report));
+        }
+        if (!record.certificate.isEmpty()) {
+            text += QStringLiteral("certificate: %1\n").arg(record.certificate);
+        }
+        text += QStringLiteral("next station: %1\n").arg(next);
+        Print(text);
     }
 
     // The options that reach the module at `station` over the line as it is set now.
@@ -913,13 +1108,16 @@ private:
     std::unique_ptr<PortDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
     std::unique_ptr<live::CsvRecorder> csv_;  // watch --csv, opened before the port
+    std::optional<ReportFile> report_;        // clone --report, read before the port
 };
 
 }  // namespace
 
 int Run(const Args& args, std::FILE* out, std::FILE* err) {
     const std::string& profile =
-        args.command == "compare" || args.command == "restore" ? args.words[0] : args.templ;
+        args.command == "compare" || args.command == "restore" || args.command == "clone"
+            ? args.words[0]
+            : args.templ;
     Profile checked;
     if (!profile.empty() && !Session::ReadProfileFile(profile, checked, err)) {
         return exitcode::Usage;

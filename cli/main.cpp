@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kvt7418-cli: the module's commands for test benches and scripts. Qt Core, Serial Port and
-// Network only, so it runs without a display; a certificate is drawn on the offscreen platform.
+// Network only, so it runs without a display; a certificate (`check`, `clone`) is drawn on the
+// offscreen platform.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -40,9 +41,9 @@ int main(int argc, char** argv) {
         return kvt::cli::exitcode::Usage;
     }
     qInstallMessageHandler(QtMessages);
-    // The certificate's fonts need a QGuiApplication; the page needs no screen.
+    // A certificate's fonts need a QGuiApplication; the page needs no screen.
     std::unique_ptr<QCoreApplication> app;
-    if (!parsed.args.certificate.empty()) {
+    if (!parsed.args.certificate.empty() || parsed.args.command == "clone") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

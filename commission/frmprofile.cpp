@@ -65,43 +65,62 @@ frmProfile::frmProfile(const CommissionServices& services, QWidget* parent)
     moduleLayout->addWidget(cmdRestore_, 0, 2);
     moduleLayout->addWidget(chkSerial_, 1, 0, 1, 3);
 
-    auto* clone = new QGroupBox(tr("克隆"), this);
-    auto* cloneLayout = new QGridLayout(clone);
-    cmdCloneProfile_ = new QPushButton(tr("选择配置文件..."), clone);
-    cmdCloneProfile_->setObjectName(QStringLiteral("cmdCloneProfile"));
-    cmdReport_ = new QPushButton(tr("调试报告..."), clone);
+    chkWriteAll_ = new QCheckBox(tr("全部写入 (不先读取模块, 也写入相同的设置)"), this);
+    chkWriteAll_->setObjectName(QStringLiteral("chkWriteAll"));
+    moduleLayout->addWidget(chkWriteAll_, 2, 0, 1, 3);
+
+    auto* batch = new QGroupBox(tr("批量调试"), this);
+    auto* batchLayout = new QGridLayout(batch);
+    cmdTemplate_ = new QPushButton(tr("选择模板..."), batch);
+    cmdTemplate_->setObjectName(QStringLiteral("cmdTemplate"));
+    cmdReport_ = new QPushButton(tr("调试报告..."), batch);
     cmdReport_->setObjectName(QStringLiteral("cmdReport"));
-    spnNextStation_ = new QSpinBox(clone);
+    cmdCertificates_ = new QPushButton(tr("证书文件夹..."), batch);
+    cmdCertificates_->setObjectName(QStringLiteral("cmdCertificates"));
+    spnNextStation_ = new QSpinBox(batch);
     spnNextStation_->setObjectName(QStringLiteral("spnNextStation"));
     spnNextStation_->setRange(kStationMin, kStationMax);
-    cmdClone_ = new QPushButton(tr("克隆到当前模块"), clone);
-    cmdClone_->setObjectName(QStringLiteral("cmdClone"));
-    lblClone_ = new QLabel(clone);
-    lblClone_->setObjectName(QStringLiteral("lblClone"));
-    cloneLayout->addWidget(cmdCloneProfile_, 0, 0);
-    cloneLayout->addWidget(cmdReport_, 0, 1);
-    cloneLayout->addWidget(new QLabel(tr("下一个站地址:"), clone), 1, 0);
-    cloneLayout->addWidget(spnNextStation_, 1, 1);
-    cloneLayout->addWidget(cmdClone_, 1, 2);
-    cloneLayout->addWidget(lblClone_, 2, 0, 1, 3);
+    cmdNextModule_ = new QPushButton(tr("下一个模块"), batch);
+    cmdNextModule_->setObjectName(QStringLiteral("cmdNextModule"));
+    QFont large = cmdNextModule_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    large.setBold(true);
+    cmdNextModule_->setFont(large);
+    cmdNextModule_->setMinimumHeight(cmdNextModule_->sizeHint().height() * 3 / 2);
+    lblBatch_ = new QLabel(batch);
+    lblBatch_->setObjectName(QStringLiteral("lblBatch"));
+    lblBatch_->setWordWrap(true);
+    lblVerdict_ = new QLabel(batch);
+    lblVerdict_->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict_->setWordWrap(true);
+    lblVerdict_->setFont(large);
+    batchLayout->addWidget(cmdTemplate_, 0, 0);
+    batchLayout->addWidget(cmdReport_, 0, 1);
+    batchLayout->addWidget(cmdCertificates_, 0, 2);
+    batchLayout->addWidget(new QLabel(tr("下一个站地址:"), batch), 1, 0);
+    batchLayout->addWidget(spnNextStation_, 1, 1);
+    batchLayout->addWidget(cmdNextModule_, 1, 2);
+    batchLayout->addWidget(lblBatch_, 2, 0, 1, 3);
+    batchLayout->addWidget(lblVerdict_, 3, 0, 1, 3);
 
     txtResult_ = new QPlainTextEdit(this);
     txtResult_->setObjectName(QStringLiteral("txtResult"));
     txtResult_->setReadOnly(true);
 
     layout->addWidget(module, 0, 0, 1, 2);
-    layout->addWidget(clone, 1, 0, 1, 2);
+    layout->addWidget(batch, 1, 0, 1, 2);
     layout->addWidget(Progress(), 2, 0);
     layout->addWidget(CancelButton(), 2, 1);
     layout->addWidget(txtResult_, 3, 0, 1, 2);
-    resize(520, 460);
+    resize(560, 600);
 
     connect(cmdSave_, &QPushButton::clicked, this, &frmProfile::Save);
     connect(cmdCompare_, &QPushButton::clicked, this, &frmProfile::CompareWithFile);
     connect(cmdRestore_, &QPushButton::clicked, this, &frmProfile::Restore);
-    connect(cmdCloneProfile_, &QPushButton::clicked, this, &frmProfile::ChooseCloneProfile);
+    connect(cmdTemplate_, &QPushButton::clicked, this, &frmProfile::ChooseTemplate);
     connect(cmdReport_, &QPushButton::clicked, this, &frmProfile::ChooseReport);
-    connect(cmdClone_, &QPushButton::clicked, this, &frmProfile::CloneNext);
+    connect(cmdCertificates_, &QPushButton::clicked, this, &frmProfile::ChooseCertificateFolder);
+    connect(cmdNextModule_, &QPushButton::clicked, this, &frmProfile::NextModule);
     SetRunning(false);
 }
 
@@ -113,17 +132,32 @@ int frmProfile::NextStation() const {
     return spnNextStation_->value();
 }
 
+QString frmProfile::VerdictText() const {
+    return lblVerdict_->text();
+}
+
 void frmProfile::SetRunning(bool running) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdSave_, cmdCompare_, cmdRestore_, chkSerial_,
-                                         cmdCloneProfile_, cmdReport_, spnNextStation_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cmdSave_, cmdCompare_, cmdRestore_, chkSerial_, chkWriteAll_, cmdTemplate_, cmdReport_,
+             cmdCertificates_, spnNextStation_}) {
         w->setEnabled(!running);
     }
-    cmdClone_->setEnabled(!running && cloneProfile_.has_value());
-    lblClone_->setText(cloneProfile_ ? tr("配置文件: %1; 报告: %2")
-                                           .arg(QFileInfo(cloneProfilePath_).fileName(),
-                                                reportPath_.isEmpty() ? tr("无") : reportPath_)
-                                     : tr("请先选择克隆用的配置文件"));
+    cmdNextModule_->setEnabled(!running && template_.has_value());
+    if (!template_) {
+        lblBatch_->setText(tr("请先选择模板 (一个配置文件)"));
+        return;
+    }
+    QStringList unused;
+    for (std::size_t ch = 0; ch < template_->unusedChannels.size(); ++ch) {
+        if (template_->unusedChannels[ch]) {
+            unused << QStringLiteral("CH%1").arg(ch + 1);
+        }
+    }
+    lblBatch_->setText(tr("模板: %1; 未用通道: %2\n报告: %3\n证书: %4")
+                           .arg(QFileInfo(templatePath_).fileName(),
+                                unused.isEmpty() ? tr("无") : unused.join(QLatin1Char(' ')),
+                                report_ ? report_->path() : tr("无"),
+                                certificateFolder_.isEmpty() ? tr("无") : certificateFolder_));
 }
 
 void frmProfile::Show(const QString& text) {
@@ -182,6 +216,10 @@ std::optional<Profile> frmProfile::LoadProfile(const QString& path) {
         case ProfileError::OutOfRange:
             why = tr("设置 %1 的值超出模块范围").arg(detail);
             break;
+        case ProfileError::BadChannels:
+            why = tr("unusedChannels 须为通道号 1~9 的列表, 每个通道一次") +
+                  (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+            break;
         case ProfileError::None:
             break;
     }
@@ -189,16 +227,29 @@ std::optional<Profile> frmProfile::LoadProfile(const QString& path) {
     return std::nullopt;
 }
 
-RestoreJob::Questions frmProfile::CloneQuestions() {
-    // Asked once for the profile chosen: every module of the run gets the same settings.
-    const RestoreJob::Questions ask = Questions();
-    return {[this, ask] {
-                return cloneConfirmed_.offsets ||
-                       (cloneConfirmed_.offsets = ask.broadcastOffsets());
+CloneJob::Questions frmProfile::CloneQuestions() {
+    return {[this](std::uint16_t id) {
+                std::optional<ReportFile::Entry> earlier =
+                    report_ ? report_->Commissioned(id) : std::nullopt;
+                if (!earlier && cloned_.count(id)) {
+                    earlier = cloned_.at(id);
+                }
+                if (!earlier) {
+                    return true;
+                }
+                const QDateTime at = QDateTime::fromString(earlier->time, Qt::ISODate);
+                const QString check = earlier->check == "pass"   ? tr("合格")
+                                      : earlier->check == "fail" ? tr("不合格")
+                                                                 : tr("未检查");
+                return services_.ask(
+                    this, windowTitle(),
+                    tr("硬件 ID %1 的模块已调试过 (站地址 %2, %3, 检查: %4)。仍然再调试它吗?")
+                        .arg(id)
+                        .arg(earlier->station)
+                        .arg(at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), check));
             },
-            [this, ask] {
-                return cloneConfirmed_.restart || (cloneConfirmed_.restart = ask.restart());
-            }};
+            // Asked once a template: every module of the batch gets the same settings.
+            [this] { return restartConfirmed_ || (restartConfirmed_ = Questions().restart()); }};
 }
 
 RestoreJob::Questions frmProfile::Questions() {
@@ -216,6 +267,9 @@ RestoreJob::Questions frmProfile::Questions() {
 QString frmProfile::RestoreSummary(const RestoreJob::Result& r) const {
     QString text = JobStatusText(r.status) + QLatin1Char('\n');
     text += tr("已写入并确认: %1\n").arg(Names(r.written));
+    if (!r.unchanged.empty()) {
+        text += tr("已相同, 未写入: %1 个设置\n").arg(r.unchanged.size());
+    }
     if (!r.done()) {
         text +=
             tr("已发送但未确认: %1\n")
@@ -324,6 +378,7 @@ void frmProfile::Restore() {
     }
     RestoreJob::Options options;
     options.serial = chkSerial_->isChecked();
+    options.writeAll = chkWriteAll_->isChecked();
     options.restartValue = RestartValue();
     RunJob(
         tr("配置文件窗口正在使用串口"),
@@ -339,60 +394,171 @@ void frmProfile::Restore() {
         });
 }
 
-void frmProfile::ChooseCloneProfile() {
-    const QString path = services_.chooseOpenFile(this, tr("选择克隆用的配置文件"));
+void frmProfile::ChooseTemplate() {
+    const QString path = services_.chooseOpenFile(this, tr("选择批量调试的模板"));
     if (path.isEmpty()) {
         return;
     }
     if (std::optional<Profile> p = LoadProfile(path)) {
-        cloneProfile_ = p;
-        cloneProfilePath_ = path;
-        cloneConfirmed_ = {};
+        template_ = p;
+        templatePath_ = path;
+        restartConfirmed_ = false;
     }
     SetRunning(false);
 }
 
 void frmProfile::ChooseReport() {
     const QString path = services_.chooseReportFile(this, tr("调试报告 (CSV)"));
-    if (!path.isEmpty()) {
-        reportPath_ = path;
+    if (path.isEmpty()) {
+        return;
+    }
+    ReportFile report = ReportFile::Open(path);
+    switch (report.problem()) {
+        case ReportFile::Problem::None:
+            report_ = report;
+            break;
+        case ReportFile::Problem::NotAFile:
+            services_.warn(this, windowTitle(), tr("无法读取 %1: 不是普通文件").arg(path));
+            break;
+        case ReportFile::Problem::NotAReport:
+            services_.warn(
+                this, windowTitle(),
+                tr("%1 不是调试报告 (第一行不是报告的列名): 请选择报告或新文件").arg(path));
+            break;
+        case ReportFile::Problem::CannotOpen:
+        case ReportFile::Problem::CannotWrite:
+            services_.warn(this, windowTitle(), tr("无法读取 %1: %2").arg(path, report.detail()));
+            break;
     }
     SetRunning(false);
 }
 
-void frmProfile::CloneNext() {
-    if (!cloneProfile_) {
+void frmProfile::ChooseCertificateFolder() {
+    const QString folder = services_.chooseFolder(this, tr("证书文件夹"));
+    if (!folder.isEmpty()) {
+        certificateFolder_ = folder;
+    }
+    SetRunning(false);
+}
+
+void frmProfile::NextModule() {
+    if (!template_) {
         return;
     }
-    nextStation_ = spnNextStation_->value();
-    const Profile profile = *cloneProfile_;
-    const std::uint16_t restartValue = RestartValue();
-    RunJob(
+    const Profile templ = *template_;
+    const int next = spnNextStation_->value();
+    CloneJob::Options options;
+    options.writeAll = chkWriteAll_->isChecked();
+    options.restartValue = RestartValue();
+    lblVerdict_->setText(tr("正在调试..."));
+    lblVerdict_->setStyleSheet({});
+    const bool started = RunJob(
         tr("配置文件窗口正在使用串口"),
-        [this, profile, restartValue](ModuleLine& line, std::uint8_t station) {
-            return std::make_unique<CloneJob>(line, station, profile, nextStation_,
-                                              CloneQuestions(), restartValue);
+        [this, templ, next, options](ModuleLine& line, std::uint8_t) {
+            return std::make_unique<CloneJob>(line, templ, next, options, CloneQuestions());
         },
         [this](Job& job) {
-            const auto& clone = static_cast<CloneJob&>(job);
-            const CloneRow& row = clone.row();
-            QString text = RestoreSummary(clone.restore());
-            if (clone.restore().done()) {
-                text += row.result == JobStatus::Ok
-                            ? tr("读回一致。\n")
-                            : tr("读回: %1; 不同: %2\n")
-                                  .arg(JobStatusText(row.result), Names(row.differences));
+            const CloneJob::Result& r = static_cast<CloneJob&>(job).result();
+            CloneRecord record =
+                RecordClone(r, report_ ? &*report_ : nullptr, certificateFolder_,
+                            QDateTime::currentDateTimeUtc(), QStringLiteral(KVT_VERSION));
+            if (report_ && r.reported() && !record.rowWritten) {
+                services_.warn(this, windowTitle(),
+                               tr("无法写入报告 %1: %2").arg(report_->path(), report_->detail()));
             }
-            if (!reportPath_.isEmpty() && !AppendReportRow(reportPath_, row)) {
-                services_.warn(this, windowTitle(), tr("无法写入报告 %1").arg(reportPath_));
+            if (!record.certificateError.isEmpty()) {
+                services_.warn(this, windowTitle(),
+                               tr("无法写入证书: %1").arg(record.certificateError));
             }
-            // The station box keeps the station new modules come with, for the next one.
-            if (row.result == JobStatus::Ok) {
-                spnNextStation_->setValue(std::min(nextStation_, kStationMax));
-                text += tr("下一个站地址: %1").arg(nextStation_);
+            if (r.status == JobStatus::Ok && r.hardwareId) {
+                cloned_[*r.hardwareId] = {QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                                          r.row({}).station, StatusKey(r.status),
+                                          r.pass() ? "pass" : "fail"};
             }
-            Show(text);
-        });
+            if (r.pass()) {
+                spnNextStation_->setValue(
+                    std::min(static_cast<CloneJob&>(job).nextStation() + 1, kStationMax));
+            }
+            ShowClone(r, record);
+        },
+        false);
+    if (!started) {
+        lblVerdict_->clear();
+    }
+}
+
+QString frmProfile::CheckSummary(const SensorCheckJob::Result& check) const {
+    QString text;
+    const auto reasons = [&check](const ChannelCheck& c) {
+        QStringList list;
+        for (const SensorFault f : c.faults) {
+            list << FaultText(f, c, check.check.maxSpreadTenths);
+        }
+        return list.join(QStringLiteral("; "));
+    };
+    for (std::size_t ch = 0; ch < check.check.channels.size(); ++ch) {
+        if (check.check.channels[ch].verdict == Verdict::Fail) {
+            text += QStringLiteral("CH%1: %2\n").arg(ch + 1).arg(reasons(check.check.channels[ch]));
+        }
+    }
+    if (check.check.coldJunction.verdict == Verdict::Fail) {
+        text += tr("冷端: %1\n").arg(reasons(check.check.coldJunction));
+    }
+    return text;
+}
+
+void frmProfile::ShowClone(const CloneJob::Result& r, const CloneRecord& record) {
+    const QString connectNext = tr("请连接下一个模块, 然后按 \"下一个模块\"。");
+    QString text;
+    if (r.foundAt) {
+        text += tr("在站地址 %1 找到模块 (%2 波特)").arg(*r.foundAt).arg(r.foundWith.baud);
+        text += r.hardwareId ? tr(", 硬件 ID %1\n").arg(*r.hardwareId) : QStringLiteral("\n");
+    }
+    if (r.restore) {
+        text += RestoreSummary(*r.restore);
+    }
+    const bool checked = r.check && r.check->status == JobStatus::Ok;
+    QString verdict;
+    if (checked) {
+        const int station = r.check->module.value(*FindSetting("station")).value_or(0);
+        const QString what = tr("站地址 %1, 硬件 ID %2").arg(station).arg(r.hardwareId.value_or(0));
+        const QString faults = CheckSummary(*r.check);
+        text += (r.check->check.pass() ? tr("检查: 合格\n") : tr("检查: 不合格\n")) + faults;
+        if (!r.differences.empty()) {
+            text += tr("与模板不同: %1\n").arg(Names(r.differences));
+        }
+        verdict = r.pass()
+                      ? tr("合格: %1\n").arg(what)
+                      : tr("不合格: %1\n").arg(what) +
+                            (r.status == JobStatus::Ok ? faults : JobStatusText(r.status) + "\n");
+        verdict += connectNext;
+    } else if (r.status == JobStatus::NotFound && !r.foundAt) {
+        verdict =
+            tr("找不到模块: 站地址 00 在出厂设置和模板的波特率下都没有应答。"
+               "请检查接线, 或用 \"站地址扫描\" 查找。");
+    } else if (r.status == JobStatus::NotAlone) {
+        verdict = tr("线上不止一个模块应答 (%1 波特): 一次只连接一个模块。没有写入任何内容。")
+                      .arg(r.foundWith.baud);
+    } else if (r.status == JobStatus::Collision) {
+        verdict = tr("站地址 %1 已有模块应答: 先断开它 (或改 \"下一个站地址\")。"
+                     "没有写入任何内容。")
+                      .arg(NextStation());
+    } else if (r.status == JobStatus::NotConfirmed && !r.restore) {
+        verdict = tr("未调试, 没有写入任何内容。") + connectNext;
+    } else {
+        verdict = tr("停止: %1").arg(JobStatusText(r.status));
+    }
+    if (record.rowWritten) {
+        text += tr("报告: 已写入 %1\n").arg(report_->path());
+    }
+    if (!record.certificate.isEmpty()) {
+        text += tr("证书: %1\n").arg(record.certificate);
+    }
+    lblVerdict_->setText(verdict.trimmed());
+    lblVerdict_->setStyleSheet(r.pass()  ? QStringLiteral("color: darkgreen;")
+                               : checked ? QStringLiteral("color: red;")
+                                         : QString());
+    Show(checked ? text : text + verdict);
 }
 
 }  // namespace kvt

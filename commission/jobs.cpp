@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "alonecheck.h"
 #include "decode.h"
 #include "modulecodes.h"
 #include "registers.h"
@@ -58,6 +59,10 @@ const char* StatusKey(JobStatus status) {
             return "out-of-range";
         case JobStatus::NotFound:
             return "not-found";
+        case JobStatus::NotAlone:
+            return "not-alone";
+        case JobStatus::Collision:
+            return "collision";
     }
     return "?";
 }
@@ -207,14 +212,49 @@ RestoreJob::RestoreJob(ModuleLine& line, std::uint8_t station, const Profile& pr
     }
 }
 
+RestoreJob::~RestoreJob() = default;
+
 void RestoreJob::Start() {
     running_ = true;
     cancelled_ = false;
     index_ = 0;
+    reads_ = 0;
     result_ = {};
     result_.station = station_;
-    result_.unwritten = plan_;
     result_.unknown = unknown_;
+    if (options_.writeAll) {
+        Begin();
+        return;
+    }
+    differing_.clear();
+    ReadNext();
+}
+
+void RestoreJob::ReadNext() {
+    // Counted as though every setting differed; the total shrinks once the module is read.
+    emit progress(static_cast<int>(index_), static_cast<int>(2 * plan_.size()) + 1);
+    if (index_ == plan_.size()) {
+        reads_ = static_cast<int>(plan_.size());
+        plan_ = differing_;
+        index_ = 0;
+        Begin();
+        return;
+    }
+    const Setting& s = *plan_[index_];
+    Read(station_, s.reg, [this, &s](const ExchangeResult& r) {
+        if (!r.ok() || r.registers.size() != 1) {
+            result_.unwritten = plan_;
+            Stop(r.ok() ? JobStatus::BadAnswer : StatusOf(r), r);
+            return;
+        }
+        (r.registers[0] == *profile_.value(s) ? result_.unchanged : differing_).push_back(&s);
+        ++index_;
+        ReadNext();
+    });
+}
+
+void RestoreJob::Begin() {
+    result_.unwritten = plan_;
     const bool offsets = std::any_of(plan_.begin(), plan_.end(),
                                      [](const Setting* s) { return s->broadcastWrite(); });
     const bool serial =
@@ -225,7 +265,25 @@ void RestoreJob::Start() {
         Finish();
         return;
     }
-    Next();
+    if (!offsets || !options_.aloneBeforeOffsets) {
+        Next();
+        return;
+    }
+    alone_ = std::make_unique<AloneCheckJob>(line_, station_);
+    connect(alone_.get(), &Job::finished, this, [this] {
+        if (!running_ || cancelled_) {
+            return;
+        }
+        const AloneCheckJob::Result& r = alone_->result();
+        if (r.alone()) {
+            Next();
+            return;
+        }
+        // Another module answering station 0, or none at all where this one was: not alone.
+        const bool line = r.status == JobStatus::PortLost || r.status == JobStatus::SendFailed;
+        Stop(line ? r.status : JobStatus::NotAlone, r.last);
+    });
+    alone_->Start();
 }
 
 void RestoreJob::Stop(JobStatus status, const ExchangeResult& last) {
@@ -235,12 +293,13 @@ void RestoreJob::Stop(JobStatus status, const ExchangeResult& last) {
 }
 
 void RestoreJob::Done(const ExchangeResult& last) {
+    const int total = reads_ + static_cast<int>(plan_.size()) + 1;
+    emit progress(total, total);
     Stop(unknown_.empty() ? JobStatus::Ok : JobStatus::OutOfRange, last);
 }
 
 void RestoreJob::Next() {
-    const int total = static_cast<int>(plan_.size()) + 1;
-    emit progress(static_cast<int>(index_), total);
+    emit progress(reads_ + static_cast<int>(index_), reads_ + static_cast<int>(plan_.size()) + 1);
     if (index_ == plan_.size()) {
         const bool serial =
             std::any_of(plan_.begin(), plan_.end(), [](const Setting* s) { return s->serial(); });
@@ -346,23 +405,112 @@ void RestoreJob::Look() {
             Stop(JobStatus::NotFound, r);
             return;
         }
-        if (wait_ == nullptr) {
-            wait_ = line_.timers().create(this);
-            connect(wait_, &Timer::timeout, this, [this] {
-                wait_->stop();
-                if (running_ && !cancelled_) {
-                    Look();
-                }
-            });
-        }
-        wait_->setInterval(options_.lookEveryMs);
-        wait_->start();
+        After(options_.lookEveryMs, [this] { Look(); });
     });
 }
 
 void RestoreJob::Cancelled() {
-    if (wait_) {
-        wait_->stop();
+    if (alone_) {
+        alone_->Cancel();
+    }
+    result_.status = JobStatus::Cancelled;
+}
+
+// --- FindModuleJob ------------------------------------------------------------------------
+
+FindModuleJob::FindModuleJob(ModuleLine& line, std::vector<SerialSettings> candidates,
+                             QObject* parent)
+    : Job(line, parent), candidates_(std::move(candidates)) {}
+
+FindModuleJob::~FindModuleJob() = default;
+
+void FindModuleJob::Start() {
+    running_ = true;
+    cancelled_ = false;
+    result_ = {};
+    index_ = 0;
+    alone_.reset();
+    Try();
+}
+
+void FindModuleJob::Try() {
+    emit progress(static_cast<int>(index_), static_cast<int>(candidates_.size()));
+    if (index_ == candidates_.size()) {
+        result_.status = JobStatus::NotFound;
+        Finish();
+        return;
+    }
+    result_.at = candidates_[index_];
+    if (!line_.Reconfigure(result_.at)) {
+        ++index_;  // a rate this port does not run at
+        Try();
+        return;
+    }
+    tries_ = 0;
+    Ask();
+}
+
+void FindModuleJob::Ask() {
+    Read(0, reg::StationAddress, [this](const ExchangeResult& r) {
+        result_.last = r;
+        switch (r.status) {
+            case ExchangeStatus::Ok:
+                if (r.registers.size() == 1 && IsModuleStation(r.registers[0])) {
+                    Check(static_cast<std::uint8_t>(r.registers[0]));
+                    return;
+                }
+                break;
+            case ExchangeStatus::Timeout:
+                ++index_;
+                Try();
+                return;
+            case ExchangeStatus::Exception:
+                if (NoModuleException(r.exceptionCode)) {
+                    ++index_;
+                    Try();
+                    return;
+                }
+                [[fallthrough]];
+            case ExchangeStatus::CrcError:
+            case ExchangeStatus::Mismatch:
+                // Answers that ran together, or noise: asked once more.
+                if (tries_++ < 1) {
+                    Ask();
+                    return;
+                }
+                break;
+            case ExchangeStatus::PortLost:
+            case ExchangeStatus::SendFailed:
+            case ExchangeStatus::Cancelled:
+                result_.status = StatusOf(r);
+                Finish();
+                return;
+        }
+        result_.status = JobStatus::NotAlone;
+        Finish();
+    });
+}
+
+void FindModuleJob::Check(std::uint8_t station) {
+    alone_ = std::make_unique<AloneCheckJob>(line_, station);
+    connect(alone_.get(), &Job::finished, this, [this, station] {
+        if (!running_ || cancelled_) {
+            return;
+        }
+        const AloneCheckJob::Result& r = alone_->result();
+        result_.last = r.last;
+        const bool line = r.status == JobStatus::PortLost || r.status == JobStatus::SendFailed;
+        result_.status = r.alone() ? JobStatus::Ok : line ? r.status : JobStatus::NotAlone;
+        result_.station = station;
+        emit progress(static_cast<int>(candidates_.size()), static_cast<int>(candidates_.size()));
+        Finish();
+    });
+    alone_->Start();
+}
+
+void FindModuleJob::Cancelled() {
+    if (alone_) {
+        alone_->Cancel();
     }
     result_.status = JobStatus::Cancelled;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commissioning jobs, written once for the windows and the command line: read a module's
-// profile (save, compare), restore a profile to it, and look for modules on the bus. Each job
+// profile (save, compare), restore a profile to it, look for modules on the bus, and find the
+// one module on a line whatever its station. Each job
 // runs over a ModuleLine, one exchange at a time, reports its progress, can be cancelled at
 // any moment (the exchange in flight ends at once) and ends with finished() and a result.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "registers.h"
 
 namespace kvt {
+
+class AloneCheckJob;
 
 enum class JobStatus {
     Ok,
@@ -30,7 +34,10 @@ enum class JobStatus {
     Cancelled,     // the user stopped it
     NotConfirmed,  // a question was answered no; nothing was sent
     OutOfRange,    // a profile's value no module takes: that setting was not sent
-    NotFound,      // after the restart the module did not answer at its new settings
+    NotFound,      // after the restart the module did not answer at its new settings, or
+                   // no module answered at all
+    NotAlone,      // more than one module answers on the line: nothing was written
+    Collision,     // a module answers at the station another is to get: nothing was written
 };
 
 // What an exchange that was not Ok means for a job. A gateway's exception 0x0A or 0x0B (no
@@ -38,7 +45,7 @@ enum class JobStatus {
 JobStatus StatusOf(const ExchangeResult& result);
 // A fixed English key of a status for files and scripts: "ok", "no-answer", "bad-answer",
 // "exception", "mismatch", "port-lost", "send-failed", "cancelled", "not-confirmed",
-// "out-of-range", "not-found".
+// "out-of-range", "not-found", "not-alone", "collision".
 const char* StatusKey(JobStatus status);
 
 class Job : public QObject {
@@ -105,11 +112,48 @@ private:
     Result result_;
 };
 
-// Writes a profile to a module: the channel settings first, each checked by its echo and then
-// read back; with `serial`, then baud, stop bits, parity and station, and the restart that
-// applies them, after which the module is looked for at its new settings. Every question is
-// asked before anything is sent. A value of the profile that no module takes (an unknown code a
-// module once held) is not sent; the other settings are written all the same.
+// Finds the one module on a line whatever its station: at each of the serial settings given, in
+// order, station 0 (which every module answers) is asked for the station register until a module
+// answers, and that module must then be alone on the line (AloneCheckJob). Ends with NotFound
+// when none answers at any, NotAlone when several answer at one of them; the line stays at the
+// settings it ended at. Through a Modbus TCP gateway station 0 gets no answer.
+class FindModuleJob : public Job {
+    Q_OBJECT
+public:
+    FindModuleJob(ModuleLine& line, std::vector<SerialSettings> candidates,
+                  QObject* parent = nullptr);
+    ~FindModuleJob() override;
+    void Start() override;
+
+    struct Result {
+        JobStatus status = JobStatus::Cancelled;
+        std::uint8_t station = 0;  // when Ok
+        SerialSettings at;         // where it was found (Ok) or several answered (NotAlone)
+        ExchangeResult last;
+    };
+    const Result& result() const { return result_; }
+
+private:
+    void Try();
+    void Cancelled() override;
+
+    void Ask();
+    void Check(std::uint8_t station);
+
+    std::vector<SerialSettings> candidates_;
+    std::size_t index_ = 0;
+    int tries_ = 0;
+    std::unique_ptr<AloneCheckJob> alone_;
+    Result result_;
+};
+
+// Writes a profile to a module. First every setting the profile holds is read from the module,
+// and only those that differ are written (Options::writeAll writes them all): the channel
+// settings first, each checked by its echo and then read back; with `serial`, then baud, stop
+// bits, parity and station, and the restart that applies them, after which the module is looked
+// for at its new settings. Every question is asked before anything is written, and only about
+// what will be. A value of the profile that no module takes (an unknown code a module once held)
+// is not sent; the other settings are written all the same.
 //
 // An offset goes to station 0, where a Modbus TCP gateway passes no answer back and several
 // modules' echoes collide: its proof is the read-back from the module's own station, and
@@ -127,6 +171,11 @@ public:
         int lookEveryMs = 200;
         // What the restart writes (setting::RestartValue of the console's settings).
         std::uint16_t restartValue = kRestartConfirmValue;
+        // Write every setting without reading the module first.
+        bool writeAll = false;
+        // Before offsets are written, make sure that this module alone answers on the line
+        // (AloneJob); otherwise stop with NotAlone before anything is written.
+        bool aloneBeforeOffsets = false;
     };
     struct Questions {
         // The profile writes offsets, which go to station 0: every module on the line takes
@@ -138,6 +187,7 @@ public:
 
     RestoreJob(ModuleLine& line, std::uint8_t station, const Profile& profile, Options options,
                Questions questions, QObject* parent = nullptr);
+    ~RestoreJob() override;
     void Start() override;
 
     // A value of the profile that is none of its setting's (UnknownValueText).
@@ -156,6 +206,7 @@ public:
         const Setting* uncertain = nullptr;   // sent, but its confirmation failed
         const Setting* refused = nullptr;     // the module answered its write with an exception
         std::vector<const Setting*> unwritten;  // never sent
+        std::vector<const Setting*> unchanged;  // read and found as the profile has them
         // Never sent; status OutOfRange when everything else was written.
         std::vector<Unknown> unknown;
         std::vector<Echo> broadcastEchoes;  // in the order written
@@ -168,10 +219,15 @@ public:
         bool done() const { return status == JobStatus::Ok || status == JobStatus::OutOfRange; }
     };
     const Result& result() const { return result_; }
-    // The settings in the order they are written (those with an unknown value left out).
+    // The settings in the order they are written (those with an unknown value left out); once
+    // the module has been read, those that differ.
     const std::vector<const Setting*>& Plan() const { return plan_; }
 
 private:
+    // Reads the setting of plan_ at index_, keeping it in the plan when it differs.
+    void ReadNext();
+    // Asks the questions and, with aloneBeforeOffsets, looks who answers; then writes.
+    void Begin();
     void Next();
     // Everything is written (and the module found after its restart).
     void Done(const ExchangeResult& last);
@@ -186,11 +242,13 @@ private:
     Options options_;
     Questions questions_;
     std::vector<const Setting*> plan_;
+    std::vector<const Setting*> differing_;
     std::vector<Unknown> unknown_;
     std::size_t index_ = 0;
+    int reads_ = 0;  // progress steps of the reading
     Result result_;
-    Timer* wait_ = nullptr;
     std::int32_t restartAt_ = 0;
+    std::unique_ptr<AloneCheckJob> alone_;
 };
 
 // Asks every station of a range for its station register, then reads the ID of each that

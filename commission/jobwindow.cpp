@@ -2,6 +2,7 @@
 #include "jobwindow.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,9 @@ CommissionServices DialogCommissionServices() {
     s.chooseOpenFile = choose(FileKind::Profile, FileMode::Open);
     s.chooseReportFile = choose(FileKind::Report, FileMode::Grow);
     s.now = [] { return QDateTime::currentDateTime(); };
+    s.chooseFolder = [](QWidget* parent, const QString& title) {
+        return QFileDialog::getExistingDirectory(parent, title);
+    };
     s.ask = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
     };
@@ -58,11 +62,15 @@ QString JobStatusText(JobStatus status) {
         case JobStatus::Cancelled:
             return JobWindow::tr("已取消");
         case JobStatus::NotConfirmed:
-            return JobWindow::tr("未确认, 没有发送任何内容");
+            return JobWindow::tr("未确认, 没有写入任何内容");
         case JobStatus::OutOfRange:
             return JobWindow::tr("文件中有模块不接受的值, 这些设置未发送");
         case JobStatus::NotFound:
             return JobWindow::tr("重启后在新设置下找不到模块");
+        case JobStatus::NotAlone:
+            return JobWindow::tr("线上不止一个模块应答, 没有写入任何内容");
+        case JobStatus::Collision:
+            return JobWindow::tr("下一个站地址已有模块应答, 没有写入任何内容");
     }
     return {};
 }

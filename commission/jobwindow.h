@@ -44,6 +44,8 @@ struct CommissionServices {
     std::function<QString(QWidget* parent, const FileRequest& request)> chooseFile;
     // The wall clock, for the day in the names offered.
     std::function<QDateTime()> now;
+    // A folder (the certificates'); empty when the user cancelled.
+    std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
     // A yes/no question; true for yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;

@@ -14,6 +14,18 @@
 
 namespace kvt {
 
+// A line's rate and character frame as the module's settings code them.
+struct SerialSettings {
+    int baud = 9600;
+    int stopCode = 0;
+    int parityCode = 0;
+
+    bool operator==(const SerialSettings& o) const {
+        return baud == o.baud && stopCode == o.stopCode && parityCode == o.parityCode;
+    }
+    bool operator!=(const SerialSettings& o) const { return !(*this == o); }
+};
+
 class ModuleLine {
 public:
     // The port runs at `baud` and the module's stop-bits and parity codes already. `gateway`:
@@ -30,6 +42,7 @@ public:
     int baud() const { return baud_; }
     int stopCode() const { return stopCode_; }
     int parityCode() const { return parityCode_; }
+    SerialSettings settings() const { return {baud_, stopCode_, parityCode_}; }
     // Modules answer through a Modbus TCP gateway: it answers for a station without a module
     // itself (exception 0x0B) after its own time-out, and passes no answer to station 0 back.
     bool gateway() const { return gateway_; }
@@ -38,6 +51,8 @@ public:
     // takes instead) and parity code, with a new engine; false when the driver refuses (the
     // port then keeps what it had, and so does the engine).
     bool Reconfigure(int baud, int stopCode, int parityCode);
+    // The same; nothing changes (the engine stays) when the line runs at `s` already.
+    bool Reconfigure(const SerialSettings& s);
     // Back to the settings the line was made with (a new engine only when they differ); false
     // when the driver refuses.
     bool Reset();
@@ -46,6 +61,8 @@ public:
     bool RunsAs(int baud, int stopCode, int parityCode) const;
     // The driver's line mode (8 data bits) of a module's stop-bits and parity codes.
     static int LineMode(int stopCode, int parityCode);
+    // The bits of a character at a module's stop-bits and parity codes (1.5 stop bits run as 2).
+    static int CharBitsOf(int stopCode, int parityCode);
 
     TimerFactory& timers() { return timers_; }
     TickClock& clock() { return clock_; }

@@ -23,9 +23,9 @@ bool NumericKind(SettingKind kind) {
            kind == SettingKind::Offset || kind == SettingKind::ErrorOutput;
 }
 
-QByteArray JsonString(const QString& text) {
-    // QJsonDocument does the escaping of the one string of the array.
-    QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+// The JSON text of one value; QJsonDocument writes (and escapes) it as the one entry of an array.
+QByteArray JsonText(const QJsonValue& value) {
+    QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -48,10 +48,19 @@ QByteArray WriteProfile(const Profile& profile) {
     QByteArray out = "{\n";
     out += "  \"format\": \"" + QByteArray(kFormat) + "\",\n";
     out += "  \"version\": " + QByteArray::number(Profile::kVersion) + ",\n";
-    out += "  \"readAt\": " + JsonString(profile.readAt) + ",\n";
-    out += "  \"consoleVersion\": " + JsonString(profile.consoleVersion) + ",\n";
+    out += "  \"readAt\": " + JsonText(profile.readAt) + ",\n";
+    out += "  \"consoleVersion\": " + JsonText(profile.consoleVersion) + ",\n";
     if (profile.hardwareId) {
         out += "  \"hardwareId\": " + QByteArray::number(*profile.hardwareId) + ",\n";
+    }
+    QByteArrayList unused;
+    for (std::size_t ch = 0; ch < profile.unusedChannels.size(); ++ch) {
+        if (profile.unusedChannels[ch]) {
+            unused << QByteArray::number(static_cast<int>(ch) + 1);
+        }
+    }
+    if (!unused.isEmpty()) {
+        out += "  \"unusedChannels\": [" + unused.join(", ") + "],\n";
     }
     out += "  \"settings\": {";
     bool first = true;
@@ -62,8 +71,8 @@ QByteArray WriteProfile(const Profile& profile) {
         }
         const QByteArray text = QByteArray::fromStdString(SettingValueText(s, *raw));
         out += first ? "\n" : ",\n";
-        out += "    \"" + QByteArray::fromStdString(s.name) + "\": " +
-               (NumericKind(s.kind) && InRange(s, *raw) ? text : JsonString(QString(text)));
+        out += "    \"" + QByteArray::fromStdString(s.name) +
+               "\": " + (NumericKind(s.kind) && InRange(s, *raw) ? text : JsonText(QString(text)));
         first = false;
     }
     out += "\n  }\n}\n";
@@ -116,6 +125,22 @@ ProfileRead ReadProfile(const QByteArray& text) {
             return fail(ProfileError::BadField, "hardwareId");
         }
         profile.hardwareId = static_cast<std::uint16_t>(n);
+    }
+    const QJsonValue unused = root.value("unusedChannels");
+    if (!unused.isUndefined()) {
+        if (!unused.isArray()) {
+            return fail(ProfileError::BadChannels, {});
+        }
+        for (const QJsonValue& entry : unused.toArray()) {
+            const double n = entry.toDouble(0);
+            const bool channel =
+                entry.isDouble() && n >= 1 && n <= reg::ChannelCount && n == std::floor(n);
+            // Each channel once: a second mention is a slip, not a wish.
+            if (!channel || profile.unusedChannels[static_cast<std::size_t>(n) - 1]) {
+                return fail(ProfileError::BadChannels, JsonText(entry).toStdString());
+            }
+            profile.unusedChannels[static_cast<std::size_t>(n) - 1] = true;
+        }
     }
     const QJsonValue settings = root.value("settings");
     if (!settings.isObject()) {

@@ -8,6 +8,7 @@
 //     "readAt": "2026-12-31T11:05:00Z",
 //     "consoleVersion": "1.0",
 //     "hardwareId": 4660,
+//     "unusedChannels": [4, 9],
 //     "settings": {
 //       "station": 1, "baud": 9600, "stop": "1.0", "parity": "NONE",
 //       "ch1.type": "PT100", "ch1.offset": 0.5, "ch1.error": -12.8,
@@ -15,6 +16,8 @@
 //     }
 //   }
 //
+// "unusedChannels" (channel numbers 1..9, each once) names the channels a template leaves
+// without a sensor: the sensor check skips them. A file without it has every channel in use.
 // A setting may be left out (restore and compare then skip it). A register word that is none of
 // its setting's values, as a module may hold one, is written as its code named unknown,
 // "ch3.type": "unknown 0x0099" (UnknownValueText): compare lists it, restore does not send it. A
@@ -26,14 +29,19 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "modulesettings.h"
+#include "registers.h"
 
 namespace kvt {
+
+// One flag per channel, CH1 first.
+using ChannelMask = std::array<bool, reg::ChannelCount>;
 
 struct Profile {
     static constexpr int kVersion = 1;
@@ -42,8 +50,9 @@ struct Profile {
     std::vector<std::optional<std::uint16_t>> values =
         std::vector<std::optional<std::uint16_t>>(ModuleSettings().size());
     std::optional<std::uint16_t> hardwareId;
-    QString readAt;          // ISO 8601, UTC
-    QString consoleVersion;  // the version that read it
+    ChannelMask unusedChannels{};  // left without a sensor: not checked
+    QString readAt;                // ISO 8601, UTC
+    QString consoleVersion;        // the version that read it
 
     std::optional<std::uint16_t> value(const Setting& s) const;
     void set(const Setting& s, std::uint16_t raw);
@@ -67,6 +76,7 @@ enum class ProfileError {
     UnknownSetting,  // detail: the name
     BadValue,        // detail: the name
     OutOfRange,      // detail: the name
+    BadChannels,     // "unusedChannels" is no list of channel numbers 1..9; detail: the entry
 };
 
 struct ProfileRead {

@@ -16,10 +16,6 @@
 
 namespace kvt {
 
-// Per channel, true where the template leaves the channel unused (no sensor wired): it is not
-// checked.
-using ChannelMask = std::array<bool, reg::ChannelCount>;
-
 // What the check judges: per channel its reading of each round, and the cold junction's.
 struct SensorReadings {
     std::array<std::vector<std::uint16_t>, reg::ChannelCount> channels;
@@ -64,7 +60,8 @@ struct SensorCheck {
 };
 
 // The template gives each channel's input type (a channel without one is checked for any type
-// the module lists); the module's profile, read back, gives the types in use.
+// the module lists); the module's profile, read back, gives the types in use. `unused`: true
+// where the template leaves the channel without a sensor (Profile::unusedChannels): not checked.
 SensorCheck CheckSensors(const Profile& templ, const ChannelMask& unused, const Profile& module,
                          const SensorReadings& readings, int maxSpreadTenths = kMaxSpreadTenths);
 

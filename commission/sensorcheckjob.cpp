@@ -78,26 +78,13 @@ void SensorCheckJob::ReadColdJunction() {
             Round();
             return;
         }
-        if (wait_ == nullptr) {
-            wait_ = line_.timers().create(this);
-            connect(wait_, &Timer::timeout, this, [this] {
-                wait_->stop();
-                if (running_ && !cancelled_) {
-                    Round();
-                }
-            });
-        }
-        wait_->setInterval(options_.intervalMs);
-        wait_->start();
+        After(options_.intervalMs, [this] { Round(); });
     });
 }
 
 void SensorCheckJob::Cancelled() {
     if (read_) {
         read_->Cancel();
-    }
-    if (wait_) {
-        wait_->stop();
     }
     result_.status = JobStatus::Cancelled;
 }

@@ -48,7 +48,6 @@ private:
     Options options_;
     std::unique_ptr<ReadProfileJob> read_;
     int round_ = 0;
-    Timer* wait_ = nullptr;
     Result result_;
 };
 

@@ -354,6 +354,7 @@ void frmLive::StartPolling() {
     }
     const QString title = tr("实时监视");
     SerialDriver* driver = nullptr;
+    int charBits = kLongestCharBits;
     if (services_.line && services_.line->PortOpen()) {
         const std::optional<LineSource::Lease> lease =
             services_.line->Borrow(tr("实时监视正在使用串口"));
@@ -374,6 +375,7 @@ void frmLive::StartPolling() {
         driver = lease->driver;
         port_ = lease->port;
         baud_ = lease->baud;
+        charBits = CharBits(lease->parityCode != 0, lease->stopCode == 0 ? 1 : 2);
         station_ = *station.value;
     } else {
         if (!services_.askLine || !services_.driver) {
@@ -401,6 +403,7 @@ void frmLive::StartPolling() {
         driver = services_.driver;
         port_ = choice->port;
         baud_ = choice->baud;
+        charBits = CharBits(choice->parity != 0, choice->stopBits == 2 ? 2 : 1);
         station_ = choice->station;
     }
     if (!source_.isEmpty()) {
@@ -415,6 +418,7 @@ void frmLive::StartPolling() {
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
     engine_->SetMarginMs(services_.marginMs);
+    engine_->SetCharBits(charBits);
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);

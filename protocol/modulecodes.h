@@ -21,4 +21,11 @@ inline bool PcTakesBaudCode(int code) {
 constexpr std::array<const char*, 3> kStopBitsTexts = {"1.0", "1.5", "2.0"};
 constexpr std::array<const char*, 3> kParityTexts = {"NONE", "ODD", "EVEN"};
 
+// The settings a module comes from the factory with: station 1, 9600 baud, 1 stop bit, no
+// parity. A new module is looked for there; the simulated module starts with them.
+constexpr std::uint16_t kFactoryStation = 1;
+constexpr std::uint16_t kFactoryBaudCode = 5;  // 9600
+constexpr std::uint16_t kFactoryStopCode = 0;
+constexpr std::uint16_t kFactoryParityCode = 0;
+
 }  // namespace kvt

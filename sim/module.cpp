@@ -151,7 +151,9 @@ std::uint8_t Module::WriteRegister(std::uint16_t r, std::uint16_t value, bool& r
             break;
     }
     if (InChannelGroup(r, reg::InputType, ch)) {
-        return store(IsInputTypeCode(value), settings_.channels[ch].inputType);
+        const ChannelSettings& c = settings_.channels[ch];
+        return store(IsInputTypeCode(value) && (!c.typeFixed || value == c.inputType),
+                     settings_.channels[ch].inputType);
     }
     if (InChannelGroup(r, reg::Offset, ch)) {
         return store(FitsTenthsByte(value), settings_.channels[ch].offset);

@@ -27,13 +27,15 @@ struct ChannelSettings {
     std::int16_t offset = 0;       // tenths, added to the reading
     std::int16_t errorOutput = 0;  // tenths
     bool faulty = false;           // reads kTempErrorValue
+    // Wired for its input type only: a write of another type is refused (exception 03).
+    bool typeFixed = false;
 };
 
 struct ModuleSettings {
-    std::uint16_t station = 1;
-    std::uint16_t baudCode = 5;
-    std::uint16_t stopCode = 0;
-    std::uint16_t parityCode = 0;
+    std::uint16_t station = kFactoryStation;
+    std::uint16_t baudCode = kFactoryBaudCode;
+    std::uint16_t stopCode = kFactoryStopCode;
+    std::uint16_t parityCode = kFactoryParityCode;
     std::uint16_t hardwareId = 0;
     double coldJunction = 25.0;  // degrees
     std::array<ChannelSettings, reg::ChannelCount> channels;

@@ -44,6 +44,9 @@ const std::vector<OptionDef>& OptionDefs() {
         {"input-type", "CH=TYPE",
          "Input type of channel CH: PT100 PT1000 K J R S T E B N, or its code such as 0x10 "
          "(default PT100)."},
+        {"fixed-type", "CH=TYPE",
+         "Channel CH (1..9 or all) is wired for TYPE only, as a module variant may be: it has "
+         "that input type and answers a write of any other with exception 03."},
         {"offset", "CH=DEG",
          "Offset of channel CH, -12.8..12.7, added to its reading (default 0)."},
         {"error-output", "CH=DEG", "Error output value of channel CH, -12.8..12.7 (default 0)."},
@@ -275,10 +278,10 @@ bool ParseFaultMix(const std::string& text, FaultMix& mix) {
 
 // The options that describe one module; the others are the line's.
 bool ModuleOption(const std::string& name) {
-    static const char* const kNames[] = {"station",     "baud",   "baud-code",    "stop-code",
-                                         "parity-code", "id",     "temp",         "cold-junction",
-                                         "input-type",  "offset", "error-output", "faulty",
-                                         "no-drift"};
+    static const char* const kNames[] = {"station",     "baud",       "baud-code", "stop-code",
+                                         "parity-code", "id",         "temp",      "cold-junction",
+                                         "input-type",  "fixed-type", "offset",    "error-output",
+                                         "faulty",      "no-drift"};
     return std::find_if(std::begin(kNames), std::end(kNames),
                         [&name](const char* n) { return name == n; }) != std::end(kNames);
 }
@@ -331,6 +334,12 @@ bool ApplyToModule(const std::string& name, const std::string& arg, ModuleConfig
     }
     if (name == "input-type") {
         return channels([](const std::string& v, ChannelSettings& ch) {
+            return ParseInputType(v, ch.inputType);
+        });
+    }
+    if (name == "fixed-type") {
+        return channels([](const std::string& v, ChannelSettings& ch) {
+            ch.typeFixed = true;
             return ParseInputType(v, ch.inputType);
         });
     }

@@ -510,10 +510,6 @@
         <translation>Cancelled</translation>
     </message>
     <message>
-        <source>未确认, 没有发送任何内容</source>
-        <translation>Not confirmed; nothing was sent</translation>
-    </message>
-    <message>
         <source>重启后在新设置下找不到模块</source>
         <translation>After the restart the module did not answer at its new settings</translation>
     </message>
@@ -531,7 +527,19 @@
     </message>
     <message>
         <source>主窗口的地址必须是模块的站地址 %1</source>
-        <translation>Station in the main window must be the module's station %1</translation>
+        <translation>Station in the main window must be the module&apos;s station %1</translation>
+    </message>
+    <message>
+        <source>未确认, 没有写入任何内容</source>
+        <translation>Not confirmed; nothing was written</translation>
+    </message>
+    <message>
+        <source>线上不止一个模块应答, 没有写入任何内容</source>
+        <translation>More than one module answers on the line; nothing was written</translation>
+    </message>
+    <message>
+        <source>下一个站地址已有模块应答, 没有写入任何内容</source>
+        <translation>A module answers at the next station already; nothing was written</translation>
     </message>
 </context>
 <context>
@@ -589,7 +597,7 @@
     </message>
     <message>
         <source>模块现在的偏移值 %1 超出 %2</source>
-        <translation>The module's present offset %1 is outside %2</translation>
+        <translation>The module&apos;s present offset %1 is outside %2</translation>
     </message>
     <message>
         <source>需要的偏移值 %1 超出 %2: 请检查传感器、接线和参考温度计是否在同一槽中</source>
@@ -661,14 +669,21 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::PortRegistry</name>
+    <message>
+        <source>COM%1 正由%2使用</source>
+        <translation>COM%1 is in use by %2</translation>
+    </message>
+</context>
+<context>
     <name>kvt::SensorCheck</name>
     <message>
         <source>输入类型为 %1, 模板为 %2</source>
-        <translation>input type %1, the template's is %2</translation>
+        <translation>input type %1, the template&apos;s is %2</translation>
     </message>
     <message>
         <source>输入类型 %1 不是模块的类型</source>
-        <translation>input type %1 is not one of the module's</translation>
+        <translation>input type %1 is not one of the module&apos;s</translation>
     </message>
     <message>
         <source>无读数</source>
@@ -689,13 +704,6 @@ Invalid port address: %2</translation>
     <message>
         <source>读数波动 %1 (%2~%3), 超过 %4</source>
         <translation>readings spread %1 (%2~%3), more than %4</translation>
-    </message>
-</context>
-<context>
-    <name>kvt::PortRegistry</name>
-    <message>
-        <source>COM%1 正由%2使用</source>
-        <translation>COM%1 is in use by %2</translation>
     </message>
 </context>
 <context>
@@ -910,7 +918,7 @@ Invalid port address: %2</translation>
     </message>
     <message>
         <source>当前模块 (主窗口地址中的站)</source>
-        <translation>This module (the station in the main window's Station box)</translation>
+        <translation>This module (the station in the main window&apos;s Station box)</translation>
     </message>
     <message>
         <source>保存到文件...</source>
@@ -929,36 +937,16 @@ Invalid port address: %2</translation>
         <translation>Also restore station, baud rate, stop bits and parity (the module restarts)</translation>
     </message>
     <message>
-        <source>克隆</source>
-        <translation>Clone</translation>
-    </message>
-    <message>
-        <source>选择配置文件...</source>
-        <translation>Choose profile...</translation>
-    </message>
-    <message>
         <source>调试报告...</source>
         <translation>Report...</translation>
-    </message>
-    <message>
-        <source>克隆到当前模块</source>
-        <translation>Clone to this module</translation>
     </message>
     <message>
         <source>下一个站地址:</source>
         <translation>Next station:</translation>
     </message>
     <message>
-        <source>配置文件: %1; 报告: %2</source>
-        <translation>Profile: %1; report: %2</translation>
-    </message>
-    <message>
         <source>无</source>
         <translation>none</translation>
-    </message>
-    <message>
-        <source>请先选择克隆用的配置文件</source>
-        <translation>Choose the profile to clone first</translation>
     </message>
     <message>
         <source>无法读取 %1: %2</source>
@@ -990,7 +978,7 @@ Invalid port address: %2</translation>
     </message>
     <message>
         <source>设置 %1 的值超出模块范围</source>
-        <translation>setting %1 is outside the module's range</translation>
+        <translation>setting %1 is outside the module&apos;s range</translation>
     </message>
     <message>
         <source>偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?</source>
@@ -1063,32 +1051,8 @@ Invalid port address: %2</translation>
         <translation>Choose the profile to restore</translation>
     </message>
     <message>
-        <source>选择克隆用的配置文件</source>
-        <translation>Choose the profile to clone</translation>
-    </message>
-    <message>
         <source>调试报告 (CSV)</source>
         <translation>Commissioning report (CSV)</translation>
-    </message>
-    <message>
-        <source>读回一致。
-</source>
-        <translation>Read back: matches.
-</translation>
-    </message>
-    <message>
-        <source>读回: %1; 不同: %2
-</source>
-        <translation>Read back: %1; differing: %2
-</translation>
-    </message>
-    <message>
-        <source>无法写入报告 %1</source>
-        <translation>Cannot write the report %1</translation>
-    </message>
-    <message>
-        <source>下一个站地址: %1</source>
-        <translation>Next station: %1</translation>
     </message>
     <message>
         <source>无法读取 %1: 不是普通文件</source>
@@ -1130,6 +1094,174 @@ Invalid port address: %2</translation>
         <source>未保存</source>
         <translation>Not saved</translation>
     </message>
+    <message>
+        <source>全部写入 (不先读取模块, 也写入相同的设置)</source>
+        <translation>Write all (without reading the module first, also the settings it holds already)</translation>
+    </message>
+    <message>
+        <source>批量调试</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>选择模板...</source>
+        <translation>Template...</translation>
+    </message>
+    <message>
+        <source>证书文件夹...</source>
+        <translation>Certificates folder...</translation>
+    </message>
+    <message>
+        <source>下一个模块</source>
+        <translation>Next module</translation>
+    </message>
+    <message>
+        <source>请先选择模板 (一个配置文件)</source>
+        <translation>Choose a template (a profile) first</translation>
+    </message>
+    <message>
+        <source>模板: %1; 未用通道: %2
+报告: %3
+证书: %4</source>
+        <translation>Template: %1; unused channels: %2
+Report: %3
+Certificates: %4</translation>
+    </message>
+    <message>
+        <source>unusedChannels 须为通道号 1~9 的列表, 每个通道一次</source>
+        <translation>unusedChannels must be a list of channel numbers 1~9, each channel once</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>未检查</source>
+        <translation>not checked</translation>
+    </message>
+    <message>
+        <source>硬件 ID %1 的模块已调试过 (站地址 %2, %3, 检查: %4)。仍然再调试它吗?</source>
+        <translation>The module with hardware ID %1 has been commissioned already (station %2, %3, check: %4). Commission it again?</translation>
+    </message>
+    <message>
+        <source>已相同, 未写入: %1 个设置
+</source>
+        <translation>Already the same, not written: %1 settings
+</translation>
+    </message>
+    <message>
+        <source>选择批量调试的模板</source>
+        <translation>Choose the batch&apos;s template</translation>
+    </message>
+    <message>
+        <source>%1 不是调试报告 (第一行不是报告的列名): 请选择报告或新文件</source>
+        <translation>%1 is not a commissioning report (its first line is not a report&apos;s header): choose a report or a new file</translation>
+    </message>
+    <message>
+        <source>证书文件夹</source>
+        <translation>Certificates folder</translation>
+    </message>
+    <message>
+        <source>正在调试...</source>
+        <translation>Commissioning...</translation>
+    </message>
+    <message>
+        <source>无法写入报告 %1: %2</source>
+        <translation>Cannot write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入证书: %1</source>
+        <translation>Cannot write the certificate: %1</translation>
+    </message>
+    <message>
+        <source>冷端: %1
+</source>
+        <translation>Cold junction: %1
+</translation>
+    </message>
+    <message>
+        <source>请连接下一个模块, 然后按 &quot;下一个模块&quot;。</source>
+        <translation>Connect the next module, then press &quot;Next module&quot;.</translation>
+    </message>
+    <message>
+        <source>在站地址 %1 找到模块 (%2 波特)</source>
+        <translation>Module found at station %1 (%2 baud)</translation>
+    </message>
+    <message>
+        <source>, 硬件 ID %1
+</source>
+        <translation>, hardware ID %1
+</translation>
+    </message>
+    <message>
+        <source>站地址 %1, 硬件 ID %2</source>
+        <translation>station %1, hardware ID %2</translation>
+    </message>
+    <message>
+        <source>检查: 合格
+</source>
+        <translation>Check: PASS
+</translation>
+    </message>
+    <message>
+        <source>检查: 不合格
+</source>
+        <translation>Check: FAIL
+</translation>
+    </message>
+    <message>
+        <source>与模板不同: %1
+</source>
+        <translation>Differs from the template: %1
+</translation>
+    </message>
+    <message>
+        <source>合格: %1
+</source>
+        <translation>PASS: %1
+</translation>
+    </message>
+    <message>
+        <source>不合格: %1
+</source>
+        <translation>FAIL: %1
+</translation>
+    </message>
+    <message>
+        <source>找不到模块: 站地址 00 在出厂设置和模板的波特率下都没有应答。请检查接线, 或用 &quot;站地址扫描&quot; 查找。</source>
+        <translation>No module found: station 00 did not answer at the factory settings or the template&apos;s rate. Check the wiring, or look with &quot;Station scan&quot;.</translation>
+    </message>
+    <message>
+        <source>线上不止一个模块应答 (%1 波特): 一次只连接一个模块。没有写入任何内容。</source>
+        <translation>More than one module answers on the line (%1 baud): connect one module at a time. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>站地址 %1 已有模块应答: 先断开它 (或改 &quot;下一个站地址&quot;)。没有写入任何内容。</source>
+        <translation>A module answers at station %1 already: disconnect it first (or change &quot;Next station&quot;). Nothing was written.</translation>
+    </message>
+    <message>
+        <source>未调试, 没有写入任何内容。</source>
+        <translation>Not commissioned; nothing was written. </translation>
+    </message>
+    <message>
+        <source>停止: %1</source>
+        <translation>Stopped: %1</translation>
+    </message>
+    <message>
+        <source>报告: 已写入 %1
+</source>
+        <translation>Report: written to %1
+</translation>
+    </message>
+    <message>
+        <source>证书: %1
+</source>
+        <translation>Certificate: %1
+</translation>
+    </message>
 </context>
 <context>
     <name>kvt::frmScan</name>
@@ -1155,7 +1287,7 @@ Invalid port address: %2</translation>
     </message>
     <message>
         <source>双击把站地址填入主窗口的地址</source>
-        <translation>Double-click to put the station into the main window's Station box</translation>
+        <translation>Double-click to put the station into the main window&apos;s Station box</translation>
     </message>
     <message>
         <source>从站</source>
@@ -1195,7 +1327,7 @@ Invalid port address: %2</translation>
     </message>
     <message>
         <source>每个站在请求和应答的传输时间之外再等待的时间。USB 转串口可能延迟 16 ms, 模块应答需要几十毫秒。自动: 串口 %1 ms; Modbus TCP 网关 %2 ms, 因为网关要等到自己的超时才回答该站没有模块。</source>
-        <translation>How long each station is waited for beyond the request's and answer's transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer. Auto: %1 ms on a serial line; %2 ms through a Modbus TCP gateway, which answers that no module is at a station only after its own time-out.</translation>
+        <translation>How long each station is waited for beyond the request&apos;s and answer&apos;s transfer time. A USB adapter may hold bytes for 16 ms, and a module may take tens of ms to answer. Auto: %1 ms on a serial line; %2 ms through a Modbus TCP gateway, which answers that no module is at a station only after its own time-out.</translation>
     </message>
     <message>
         <source>也扫描波特率、校验和停止位</source>

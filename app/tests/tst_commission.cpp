@@ -2,10 +2,13 @@
 // The commissioning windows reached from the console window, against simulated modules sharing
 // one port of the fake driver in virtual time: the station scan (modules listed as found, noise
 // and other stations only counted, a double-click into 地址, cancel), and the profile window
-// (save then compare, restore with its questions, a restore cut half way, a value out of range,
-// clone with the stepping station and the report). The console's line is lent and comes back.
+// (save then compare, restore of what differs with its questions, a restore cut half way, a
+// value out of range, the batch with its stepping station, report and certificates and its
+// stops before anything is written). The console's line is lent and comes back.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -45,11 +48,16 @@ public:
         modules_.push_back(std::make_unique<sim::Module>(settings));
         return *modules_.back();
     }
+    sim::Module& at(int station) {
+        return **std::find_if(modules_.begin(), modules_.end(),
+                              [&](const auto& p) { return p->station() == station; });
+    }
     void remove(const sim::Module& m) {
         modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                     [&](const auto& p) { return p.get() == &m; }));
     }
     std::set<int> noisy;               // stations answered with bytes that fail the CRC
+    std::set<int> deafToBroadcast;     // devices that do not answer station 0, as most do not
     std::set<int> other;               // stations answered by the next station's frame
     std::set<std::uint16_t> refusing;  // registers whose writes get exception 03
     // 0 or more: a Modbus TCP gateway's answer for a station without a module, exception 0x0B,
@@ -96,7 +104,7 @@ private:
         Bytes answers;
         std::vector<sim::Module*> restarting;
         for (const auto& m : modules_) {
-            if (m->Addressed(frame[0])) {
+            if (m->Addressed(frame[0]) && !(frame[0] == 0 && deafToBroadcast.count(m->station()))) {
                 const sim::Module::Answer a = m->Handle(frame, time_.elapsed() / 1000.0);
                 answers.insert(answers.end(), a.reply.begin(), a.reply.end());
                 if (a.restart) {
@@ -179,7 +187,8 @@ private slots:
     void aRestartAnsweredWithAnExceptionIsNoRestart();
     void restoreWritesTheRestartValueOfTheSettings();
     void saveReportsAFullDisk();
-    void cloneStepsTheStationAndGrowsTheReport();
+    void aFileThatIsNoReportIsNeverWritten();
+    void batchGivesEachModuleTheNextStationAndRecordsIt();
 
 private:
     // Advances the virtual time in steps, running the event loop, until done() or maxMs.
@@ -210,6 +219,7 @@ private:
     CommissionServices services;
     QTemporaryDir dir;
     QString nextFile;       // what the next file dialog returns
+    QString nextFolder;     // what the next folder dialog returns
     QList<bool> answers;    // the answers to the next questions
     QStringList questions;  // asked so far
     QStringList warnings;   // shown so far
@@ -227,6 +237,7 @@ void CommissionTest::init() {
     services.chooseSaveFile = file;
     services.chooseOpenFile = file;
     services.chooseReportFile = file;
+    services.chooseFolder = [this](QWidget*, const QString&) { return nextFolder; };
     services.ask = [this](QWidget*, const QString&, const QString& text) {
         questions << text;
         return !answers.isEmpty() && answers.takeFirst();
@@ -397,9 +408,10 @@ void CommissionTest::saveCompareRestore() {
     QVERIFY(file.contains("\"hardwareId\": 4660"));
     QVERIFY(file.contains("\"ch1.offset\": 0,"));
 
-    Write(module, "01 06 00 DD 00 10");  // CH2 input type K
-    Write(module, "00 06 02 FC 00 19");  // CH5 offset 2.5
-    Write(module, "01 06 05 E4 FF CE");  // CH9 error output -5.0
+    Write(module, "01 06 00 DD 00 10");     // CH2 input type K
+    Write(module, "00 06 02 FC 00 19");     // CH5 offset 2.5
+    Write(module, "01 06 05 E4 FF CE");     // CH9 error output -5.0
+    Write(neighbour, "05 06 02 FC 00 07");  // CH5 offset 0.7
     nextFile = saved;
     profiles.CompareWithFile();
     QVERIFY(finish(profiles));
@@ -415,24 +427,50 @@ void CommissionTest::saveCompareRestore() {
     QVERIFY(finish(profiles));
     QCOMPARE(questions,
              QStringList{"偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?"});
-    QVERIFY(profiles.ResultText().startsWith("未确认, 没有发送任何内容\n"));
+    QVERIFY(profiles.ResultText().startsWith("未确认, 没有写入任何内容\n"));
     QCOMPARE(bus->writes(), writes);
     expectLent(false, {});
 
+    // Only what differs is written, and the bar ends full.
     questions.clear();
     answers = {true};
     profiles.Restore();
     QVERIFY(finish(profiles));
     QCOMPARE(questions.size(), 1);
-    QVERIFY(profiles.ResultText().startsWith("完成\n已写入并确认: ch1.type ch1.offset ch1.error "));
-    QCOMPARE(bus->writes(), writes + 27);
+    QVERIFY(
+        profiles.ResultText().startsWith("完成\n已写入并确认: ch2.type ch5.offset ch9.error\n"
+                                         "已相同, 未写入: 24 个设置\n"));
+    QCOMPARE(bus->writes(), writes + 3);
+    auto* bar = profiles.findChild<QProgressBar*>("prgJob");
+    QCOMPARE(bar->value(), bar->maximum());
     profiles.CompareWithFile();
     QVERIFY(finish(profiles));
     QCOMPARE(profiles.ResultText(), QString("模块与配置文件一致"));
-    // The offsets reached the other module on the line too, as the question said.
-    QCOMPARE(Register(neighbour, reg::Offset), 0);
+    // The offset written reached the other module on the line too, as the question said; the one
+    // not written did not.
+    QCOMPARE(Register(neighbour, reg::Offset + 4), 0);
+    QCOMPARE(Register(neighbour, reg::Offset), 10);
 
-    // The serial settings: asked about the restart too, then the module is found at station 7.
+    // Nothing differs: nothing is written, and no offset question comes. "全部写入" writes all.
+    questions.clear();
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(profiles.ResultText(), QString("完成\n已写入并确认: -\n已相同, 未写入: 27 个设置\n"));
+    QCOMPARE(bus->writes(), writes + 3);
+    QCOMPARE(bar->value(), bar->maximum());
+    profiles.findChild<QCheckBox*>("chkWriteAll")->setChecked(true);
+    answers = {true};
+    profiles.Restore();
+    QVERIFY(finish(profiles));
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(profiles.ResultText().startsWith("完成\n已写入并确认: ch1.type ch1.offset ch1.error "));
+    QCOMPARE(bus->writes(), writes + 3 + 27);
+    QCOMPARE(bar->value(), bar->maximum());
+    profiles.findChild<QCheckBox*>("chkWriteAll")->setChecked(false);
+
+    // The serial settings: only the station differs, so only the restart is asked about; then
+    // the module is found at station 7.
     QString moved = file;
     moved.replace("\"station\": 1,", "\"station\": 7,");
     QVERIFY(moved != file);
@@ -443,13 +481,13 @@ void CommissionTest::saveCompareRestore() {
     out.close();
     profiles.findChild<QCheckBox*>("chkSerial")->setChecked(true);
     questions.clear();
-    answers = {true, true};
+    answers = {true};
     profiles.Restore();
     QVERIFY(finish(profiles));
-    QCOMPARE(questions,
-             (QStringList{"偏移值总是写到站地址 00 (广播): 线上的每个模块都会收到。继续吗?",
-                          "写入串口设置后模块将重启, 然后按新设置查找它。继续吗?"}));
+    QCOMPARE(questions, QStringList{"写入串口设置后模块将重启, 然后按新设置查找它。继续吗?"});
+    QVERIFY(profiles.ResultText().startsWith("完成\n已写入并确认: station\n"));
     QVERIFY(profiles.ResultText().endsWith("模块已重启, 在站地址 7 应答。\n"));
+    QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(module.station(), 7);
     QCOMPARE(c->box("Slaveaddr")->text(), QString("7"));
     expectLent(false, {});
@@ -464,6 +502,8 @@ void CommissionTest::restoreCutHalfWayAndValuesOutOfRange() {
     profiles.Save();
     QVERIFY(finish(profiles));
 
+    // Every setting written, also those the module holds already.
+    profiles.findChild<QCheckBox*>("chkWriteAll")->setChecked(true);
     // The writes from the fifth (CH2 offset) on get no answer: the offset, sent to station 0,
     // is proven by its read-back from station 1 (the module holds the value already); CH2's error
     // output value stays in doubt.
@@ -555,41 +595,132 @@ void CommissionTest::saveReportsAFullDisk() {
     QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
 }
 
-void CommissionTest::cloneStepsTheStationAndGrowsTheReport() {
-    sim::Module* first = &bus->add(1, 101);
+// A file chosen as the report that is none (a profile, chosen by mistake) is refused, and never
+// written.
+void CommissionTest::aFileThatIsNoReportIsNeverWritten() {
     frmProfile& profiles = launcher->Profiles();
     profiles.show();
     nextFile = dir.filePath("master.json");
+    const QByteArray profile = R"({"format": "kvt7418-profile", "version": 1, "settings": {}})";
+    QFile out(nextFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(profile);
+    out.close();
+    profiles.ChooseReport();
+    QCOMPARE(warnings,
+             QStringList{nextFile + " 不是调试报告 (第一行不是报告的列名): 请选择报告或新文件"});
+    QCOMPARE(ReadAll(nextFile).toUtf8(), profile);
+}
+
+void CommissionTest::batchGivesEachModuleTheNextStationAndRecordsIt() {
+    sim::Module* module = &bus->add(1, 101);
+    frmProfile& profiles = launcher->Profiles();
+    profiles.show();
+    QVERIFY(!profiles.findChild<QPushButton*>("cmdNextModule")->isEnabled());
+    // The template: the module's own settings, but CH1's offset 0.5 and CH9 unused.
+    const QString master = dir.filePath("master.json");
+    nextFile = master;
     profiles.Save();
     QVERIFY(finish(profiles));
-    profiles.ChooseCloneProfile();
+    QString text = ReadAll(master);
+    text.replace("\"ch1.offset\": 0,", "\"ch1.offset\": 0.5,");
+    text.replace("  \"settings\"", "  \"unusedChannels\": [9],\n  \"settings\"");
+    QFile out(master);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+    profiles.ChooseTemplate();
     const QString report = dir.filePath("report.csv");
     nextFile = report;
     profiles.ChooseReport();
+    QVERIFY(QDir(dir.path()).mkdir("certificates"));
+    nextFolder = dir.filePath("certificates");
+    profiles.ChooseCertificateFolder();
     profiles.findChild<QSpinBox*>("spnNextStation")->setValue(5);
+    QCOMPARE(profiles.findChild<QLabel*>("lblBatch")->text(),
+             "模板: master.json; 未用通道: CH9\n报告: " + report + "\n证书: " + nextFolder);
+    auto* next = profiles.findChild<QPushButton*>("cmdNextModule");
+    const QString connect = "请连接下一个模块, 然后按 \"下一个模块\"。";
 
-    answers = {true, true};
-    profiles.CloneNext();
+    // The restart is asked about once for the template; the offset goes out once the module is
+    // found alone.
+    answers = {true};
+    next->click();
     QVERIFY(finish(profiles));
-    QCOMPARE(first->station(), 5);
+    QCOMPARE(questions, QStringList{"写入串口设置后模块将重启, 然后按新设置查找它。继续吗?"});
+    QCOMPARE(profiles.VerdictText(), "合格: 站地址 5, 硬件 ID 101\n" + connect);
+    QCOMPARE(module->station(), 5);
+    QCOMPARE(Register(*module, reg::Offset), 5);
     QCOMPARE(profiles.NextStation(), 6);
-    QVERIFY(profiles.ResultText().endsWith("读回一致。\n下一个站地址: 6"));
+    auto* bar = profiles.findChild<QProgressBar*>("prgJob");
+    QCOMPARE(bar->value(), bar->maximum());
 
-    // The next module comes at station 1 as well; the questions are not asked again.
-    bus->remove(*first);
-    sim::Module& second = bus->add(1, 102);
-    profiles.CloneNext();
+    bus->remove(*module);
+    module = &bus->add(1, 102);
+    next->click();
     QVERIFY(finish(profiles));
-    QCOMPARE(second.station(), 6);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(module->station(), 6);
     QCOMPARE(profiles.NextStation(), 7);
+    QVERIFY(warnings.isEmpty());
+
+    // The first module again: a warning before anything is written; no, and nothing is.
+    bus->remove(*module);
+    module = &bus->add(1, 101);
+    const int writes = bus->writes();
+    answers = {false};
+    next->click();
+    QVERIFY(finish(profiles));
     QCOMPARE(questions.size(), 2);
-    QCOMPARE(c->box("Slaveaddr")->text(), QString("1"));
+    QVERIFY2(questions.last().startsWith("硬件 ID 101 的模块已调试过 (站地址 5, ") &&
+                 questions.last().endsWith(", 检查: 合格)。仍然再调试它吗?"),
+             qPrintable(questions.last()));
+    QCOMPARE(profiles.VerdictText(), "未调试, 没有写入任何内容。" + connect);
+
+    // Two modules on the line: nothing is written.
+    bus->add(2, 104);
+    next->click();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.VerdictText(),
+             QString("线上不止一个模块应答 (9600 波特): 一次只连接一个模块。没有写入任何内容。"));
+
+    // A device at the next station that does not answer station 0: found by asking it.
+    bus->remove(*module);
+    bus->remove(bus->at(2));
+    bus->add(1, 105);
+    bus->add(7, 700);
+    bus->deafToBroadcast = {7};
+    next->click();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.VerdictText(),
+             QString("站地址 7 已有模块应答: 先断开它 (或改 \"下一个站地址\")。"
+                     "没有写入任何内容。"));
+    QCOMPARE(bus->writes(), writes);
+    QCOMPARE(profiles.NextStation(), 7);
+
+    // "取消" during the check: the press ends at once, and the module written to has its row.
+    bus->remove(bus->at(7));
+    bus->deafToBroadcast.clear();
+    next->click();
+    QVERIFY(runUntil([&] { return bar->value() >= bar->maximum() * 6 / 10; }));
+    profiles.findChild<QPushButton*>("cmdCancel")->click();
+    QVERIFY(finish(profiles));
+    QCOMPARE(profiles.VerdictText(), QString("停止: 已取消"));
+    QCOMPARE(profiles.NextStation(), 7);
 
     const QStringList lines = ReadAll(report).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], QString("time,station,id,result,differences"));
-    QVERIFY(lines[1].endsWith(",5,101,ok,"));
-    QVERIFY(lines[2].endsWith(",6,102,ok,"));
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[3].contains(",7,105,cancelled,,ch1.offset station,"));
+    QVERIFY(lines[0].startsWith("time,station,id,result,differences,written,check,failures,"));
+    for (int i : {1, 2}) {
+        const QStringList cells = lines[i].split(',');
+        QCOMPARE(cells.mid(1, 6), (QStringList{QString::number(4 + i), QString::number(100 + i),
+                                               "ok", "", "ch1.offset station", "pass"}));
+    }
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    QCOMPARE(
+        QDir(nextFolder).entryList(QDir::Files),
+        (QStringList{"station-5-id-101-" + today + ".pdf", "station-6-id-102-" + today + ".pdf"}));
 }
 
 }  // namespace kvt

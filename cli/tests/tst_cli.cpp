@@ -318,10 +318,12 @@ private slots:
             (QJsonArray{QJsonObject{{"setting", "ch3.type"}, {"file", "PT100"}, {"module", "S"}},
                         QJsonObject{{"setting", "ch4.offset"}, {"file", 0}, {"module", -0.5}}}));
 
+        // Only what differs is written.
         const Outcome restore = Cli(on({"--station", "2", "--yes", "--json", "restore", file}));
         QCOMPARE(restore.exit, 0);
         QCOMPARE(restore.json()["result"].toString(), "ok");
-        QCOMPARE(restore.json()["written"].toArray().size(), 27);
+        QCOMPARE(restore.json()["written"].toArray(), (QJsonArray{"ch3.type", "ch4.offset"}));
+        QCOMPARE(restore.json()["unchanged"].toArray().size(), 25);
         const Outcome same = Cli(on({"--station", "2", "compare", file}));
         QCOMPARE(same.exit, 0);
         QCOMPARE(same.out, QStringLiteral("no differences\n"));
@@ -562,8 +564,8 @@ private slots:
                                              "station  4  5\n"
                                              "baud  unknown 0x0008  9600\n"));
 
-        const Outcome restore =
-            Cli({"--port", own.device(), "--station", "4", "--yes", "restore", "--serial", file});
+        const Outcome restore = Cli({"--port", own.device(), "--station", "4", "--yes", "restore",
+                                     "--serial", "--write-all", file});
         QCOMPARE(restore.exit, 2);
         QVERIFY2(restore.out.startsWith("written: ch1.type "), qPrintable(restore.out));
         QVERIFY(restore.out.contains(" stop parity station\n"));
@@ -664,7 +666,7 @@ private slots:
             Cli(port + QStringList{"--station", "3", "--yes", "--json", "restore", file});
         QCOMPARE(restore.exit, 0);
         QCOMPARE(restore.json()["result"].toString(), "ok");
-        QCOMPARE(restore.json()["written"].toArray().size(), 27);
+        QCOMPARE(restore.json()["written"].toArray(), (QJsonArray{"ch3.offset", "ch9.type"}));
         QCOMPARE(restore.json()["echoes"].toArray(), QJsonArray());
         const Outcome same = Cli(port + QStringList{"--station", "3", "compare", file});
         QCOMPARE(same.exit, 0);
@@ -783,7 +785,7 @@ private slots:
         QCOMPARE(back.json()["result"].toString(), "ok");
         QCOMPARE(back.json()["restarted"].toBool(), true);
         QCOMPARE(back.json()["station"].toInt(), 2);
-        QCOMPARE(back.json()["written"].toArray().size(), 31);
+        QCOMPARE(back.json()["written"].toArray(), QJsonArray{"station"});
         QCOMPARE(Cli(on({"--station", "2", "read", "id"})).out, QStringLiteral("id  %1\n").arg(id));
     }
 };

@@ -169,6 +169,7 @@ private slots:
         QCOMPARE(cj["readings"].toArray(), QJsonArray({25.0, 25.0, 25.0, 25.0, 25.0}));
     }
 
+    // Channels without a sensor, named by --unused or by the template's "unusedChannels".
     void anUnusedChannelIsSkipped() {
         const Outcome o = Cli(at(2, {"check", "--unused", "3,7"}));
         QCOMPARE(o.exit, 0);
@@ -176,6 +177,15 @@ private slots:
                             table({{3, Line(3, "PT100", kOpen, "skipped")},
                                    {7, Line(7, "PT100", kSteady, "skipped")}}) +
                             "pass\n");
+        const QString path = dir_.filePath("unused3.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [3],)"
+                   R"( "settings": {"ch3.type": "PT100"}})");
+        file.close();
+        const Outcome templ = Cli(at(2, {"check", "--template", path, "--unused", "7"}));
+        QCOMPARE(templ.exit, 0);
+        QCOMPARE(templ.out, o.out);
     }
 
     void theCertificateHoldsWhatTheModuleSaid() {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <map>
 
 namespace kvt {
@@ -69,9 +72,9 @@ std::map<std::string, std::string> Fields(const QByteArray& header, const QByteA
 }
 
 TEST(CheckedReport, HeaderFollowsTheCloneRowWithTheCheckAndTheSettings) {
-    const QByteArray header = CheckedReportHeader();
+    const QByteArray header = ReportHeader();
     const QByteArray start =
-        "time,station,id,result,differences,check,failures,baud,stop,parity,"
+        "time,station,id,result,differences,written,check,failures,baud,stop,parity,"
         "ch1.type,ch1.offset,ch1.error,ch1.readings,ch1.check,"
         "ch2.type,ch2.offset,ch2.error,ch2.readings,ch2.check,";
     EXPECT_EQ(header.left(start.size()), start);
@@ -79,15 +82,15 @@ TEST(CheckedReport, HeaderFollowsTheCloneRowWithTheCheckAndTheSettings) {
         "ch9.type,ch9.offset,ch9.error,ch9.readings,ch9.check,cj.readings,"
         "cj.check\n";
     EXPECT_EQ(header.right(end.size()), end);
-    EXPECT_EQ(header.count(','), 5 + 2 + 3 + 9 * 5 + 2 - 1);
+    EXPECT_EQ(header.count(','), 6 + 2 + 3 + 9 * 5 + 2 - 1);
 }
 
 TEST(CheckedReport, LineOfACheckedModule) {
     const SensorCheckJob::Result checked = Checked();
-    const QByteArray line = CheckedReportLine(Row(), &checked);
-    EXPECT_TRUE(line.startsWith("2026-12-31T12:10:03Z,5,4660,ok,,fail,")) << line.toStdString();
+    const QByteArray line = ReportLine(Row(), &checked);
+    EXPECT_TRUE(line.startsWith("2026-12-31T12:10:03Z,5,4660,ok,,,fail,")) << line.toStdString();
     EXPECT_TRUE(line.endsWith("\n"));
-    auto f = Fields(CheckedReportHeader(), line);
+    auto f = Fields(ReportHeader(), line);
     EXPECT_EQ(f["failures"], "ch3:open-input ch5:wrong-type");
     EXPECT_EQ(f["baud"], "9600");
     EXPECT_EQ(f["stop"], "1.0");
@@ -111,9 +114,11 @@ TEST(CheckedReport, LineOfAModuleNotChecked) {
     row.result = JobStatus::NoAnswer;
     row.hardwareId.reset();
     row.differences = {FindSetting("ch1.type"), FindSetting("station")};
-    const QByteArray line = CheckedReportLine(row, nullptr);
-    const QByteArray start = "2026-12-31T12:10:03Z,5,,no-answer,ch1.type station";
-    EXPECT_EQ(line, start + QByteArray(5 + 2 + 3 + 9 * 5 + 2 - 5, ',') + "\n");
+    row.written = {FindSetting("ch1.offset"), FindSetting("ch1.error")};
+    const QByteArray line = ReportLine(row, nullptr);
+    const QByteArray start =
+        "2026-12-31T12:10:03Z,5,,no-answer,ch1.type station,ch1.offset ch1.error";
+    EXPECT_EQ(line, start + QByteArray(6 + 2 + 3 + 9 * 5 + 2 - 6, ',') + "\n");
 }
 
 TEST(CheckedReport, Certificate) {
@@ -143,6 +148,106 @@ TEST(CheckedReport, Certificate) {
     EXPECT_EQ(c.channels[4].reason.toStdString(), "输入类型为 K, 模板为 PT100");
     EXPECT_EQ(c.coldJunction.readings.toStdString(), "25.0 25.1");
     EXPECT_EQ(c.coldJunction.mark, CertificateMark::Pass);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+TEST(CommissioningReport, ANewReportGetsTheHeaderAndKnowsItsModules) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.csv");
+    ReportFile report = ReportFile::Open(path);
+    ASSERT_EQ(report.problem(), ReportFile::Problem::None);
+    EXPECT_FALSE(report.Commissioned(4660));
+    const SensorCheckJob::Result checked = Checked();
+    ASSERT_TRUE(report.Append(ReportLine(Row(), &checked)));
+    CloneRow failed = Row();
+    failed.hardwareId = 4661;
+    failed.result = JobStatus::NoAnswer;
+    ASSERT_TRUE(report.Append(ReportLine(failed, nullptr)));
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0] + "\n", ReportHeader());
+    EXPECT_TRUE(lines[1].startsWith("2026-12-31T12:10:03Z,5,4660,ok,"));
+    EXPECT_TRUE(lines[2].startsWith("2026-12-31T12:10:03Z,5,4661,no-answer,"));
+    // Only a module that was cloned counts as commissioned, in the file as read anew too.
+    for (const ReportFile& r : {report, ReportFile::Open(path)}) {
+        const std::optional<ReportFile::Entry> e = r.Commissioned(4660);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->station, 5);
+        EXPECT_EQ(e->time.toStdString(), "2026-12-31T12:10:03Z");
+        EXPECT_EQ(e->check, QByteArray("fail"));
+        EXPECT_FALSE(r.Commissioned(4661));
+    }
+}
+
+// A report of the first five columns, as an earlier version wrote it, is taken up: its modules
+// count, and the next row writes it anew with every column, its rows' cells kept.
+TEST(CommissioningReport, AnOlderReportIsTakenUp) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.csv");
+    WriteAll(path,
+             "time,station,id,result,differences\n"
+             "2026-12-30T08:00:00Z,3,21007,ok,\n"
+             "2026-12-30T08:05:00Z,4,59584,mismatch,ch4.type\n");
+    ReportFile report = ReportFile::Open(path);
+    ASSERT_EQ(report.problem(), ReportFile::Problem::None);
+    ASSERT_TRUE(report.Commissioned(21007));
+    EXPECT_EQ(report.Commissioned(21007)->station, 3);
+    EXPECT_TRUE(report.Commissioned(21007)->check.isEmpty());
+    EXPECT_FALSE(report.Commissioned(59584));
+    const SensorCheckJob::Result checked = Checked();
+    ASSERT_TRUE(report.Append(ReportLine(Row(), &checked)));
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0] + "\n", ReportHeader());
+    const qsizetype commas = ReportHeader().count(',');
+    EXPECT_EQ(lines[1], "2026-12-30T08:00:00Z,3,21007,ok," + QByteArray(commas - 4, ','));
+    EXPECT_EQ(lines[2],
+              "2026-12-30T08:05:00Z,4,59584,mismatch,ch4.type" + QByteArray(commas - 4, ','));
+    EXPECT_EQ(lines[3].count(','), commas);
+    EXPECT_TRUE(lines[3].startsWith("2026-12-31T12:10:03Z,5,4660,ok,"));
+    EXPECT_TRUE(ReportFile::Open(path).Commissioned(21007));
+}
+
+TEST(CommissioningReport, WhatIsNoReportIsNeverWritten) {
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("master.json");
+    WriteAll(profile, "{\"format\": \"kvt7418-profile\", \"version\": 1, \"settings\": {}}\n");
+    ReportFile report = ReportFile::Open(profile);
+    EXPECT_EQ(report.problem(), ReportFile::Problem::NotAReport);
+    EXPECT_FALSE(report.Append(ReportLine(Row(), nullptr)));
+    EXPECT_EQ(ReadAll(profile),
+              "{\"format\": \"kvt7418-profile\", \"version\": 1, \"settings\": {}}\n");
+    EXPECT_EQ(ReportFile::Open(dir.path()).problem(), ReportFile::Problem::NotAFile);
+    // A row that another program's save left without its line break gets one.
+    const QString cut = dir.filePath("cut.csv");
+    WriteAll(cut, ReportHeader() + "2026-12-30T08:00:00Z,3,21007,ok," +
+                      QByteArray(ReportHeader().count(',') - 4, ','));
+    ReportFile more = ReportFile::Open(cut);
+    ASSERT_TRUE(more.Append(ReportLine(Row(), nullptr)));
+    EXPECT_TRUE(more.Commissioned(21007) && more.Commissioned(4660));
+}
+
+TEST(CommissioningReport, CertificateNamesNeverTakeAnotherFilesPlace) {
+    QTemporaryDir dir;
+    const QDate day(2026, 12, 31);
+    const QString first = CertificatePath(dir.path(), 5, 4660, day);
+    EXPECT_EQ(first, dir.filePath("station-5-id-4660-20261231.pdf"));
+    WriteAll(first, "x");
+    EXPECT_EQ(CertificatePath(dir.path(), 5, 4660, day),
+              dir.filePath("station-5-id-4660-20261231-2.pdf"));
+    WriteAll(dir.filePath("station-5-id-4660-20261231-2.pdf"), "x");
+    EXPECT_EQ(CertificatePath(dir.path(), 5, 4660, day),
+              dir.filePath("station-5-id-4660-20261231-3.pdf"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kvt::ProfileRead again = kvt::ReadProfile(kvt::WriteProfile(*r.profile));
     FUZZ_REQUIRE(again.profile && again.profile->values == r.profile->values &&
                  again.profile->hardwareId == r.profile->hardwareId &&
+                 again.profile->unusedChannels == r.profile->unusedChannels &&
                  again.profile->readAt == r.profile->readAt &&
                  again.profile->consoleVersion == r.profile->consoleVersion);
     return 0;

@@ -138,6 +138,20 @@ TEST(ProfileFile, RefusesWhatItCannotFullyUnderstand) {
          ProfileError::BadValue, "ch4.error"},
         {R"({"format": "kvt7418-profile", "version": 1, "settings": {"ch1.type": "unknown 99"}})",
          ProfileError::BadValue, "ch1.type"},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": 4, "settings": {}})",
+         ProfileError::BadChannels, ""},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [4, 10], "settings": {}})",
+         ProfileError::BadChannels, "10"},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [0], "settings": {}})",
+         ProfileError::BadChannels, "0"},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [-3], "settings": {}})",
+         ProfileError::BadChannels, "-3"},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [2.5], "settings": {}})",
+         ProfileError::BadChannels, "2.5"},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": ["4"], "settings": {}})",
+         ProfileError::BadChannels, "\"4\""},
+        {R"({"format": "kvt7418-profile", "version": 1, "unusedChannels": [4, 9, 4], "settings": {}})",
+         ProfileError::BadChannels, "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,6 +162,30 @@ TEST(ProfileFile, RefusesWhatItCannotFullyUnderstand) {
             EXPECT_EQ(r.detail, c.detail);
         }
     }
+}
+
+// The channels a template leaves without a sensor: written after the ID only when there are any,
+// read back as they were; a file without them has every channel in use.
+TEST(ProfileFile, UnusedChannelsRoundTripAndDefaultToNone) {
+    Profile p = Sample();
+    p.unusedChannels[3] = true;
+    p.unusedChannels[8] = true;
+    const std::string text = kvt::WriteProfile(p).toStdString();
+    EXPECT_NE(text.find("  \"hardwareId\": 4660,\n  \"unusedChannels\": [4, 9],\n  \"settings\""),
+              std::string::npos)
+        << text;
+    const kvt::ProfileRead r = ReadProfile(QByteArray::fromStdString(text));
+    ASSERT_TRUE(r.profile) << r.detail;
+    EXPECT_EQ(r.profile->unusedChannels, p.unusedChannels);
+    EXPECT_EQ(kvt::WriteProfile(Sample()).indexOf("unusedChannels"), -1);
+    const kvt::ProfileRead older = ReadProfile(R"({"format": "kvt7418-profile", "version": 1,
+        "settings": {"ch1.type": "K"}})");
+    ASSERT_TRUE(older.profile);
+    EXPECT_EQ(older.profile->unusedChannels, kvt::ChannelMask{});
+    const kvt::ProfileRead none = ReadProfile(R"({"format": "kvt7418-profile", "version": 1,
+        "unusedChannels": [], "settings": {}})");
+    ASSERT_TRUE(none.profile);
+    EXPECT_EQ(none.profile->unusedChannels, kvt::ChannelMask{});
 }
 
 // A register word a module holds that is none of its setting's values (an input type the table

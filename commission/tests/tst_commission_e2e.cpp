@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "checkreport.h"
 #include "clone.h"
 #include "global.h"
 #include "jobs.h"
@@ -278,6 +279,24 @@ private slots:
         QCOMPARE(differ, (std::vector<std::string>{"ch3.type", "ch5.offset", "ch9.error"}));
     }
 
+    // The bar ends full: after the last write without a restart, and after the restart's look.
+    void aRestoreEndsItsProgressFull() {
+        Bus bus;
+        QVERIFY(bus.start({"--restart-ms", "200"}));
+        Profile channel;
+        channel.set(*FindSetting("ch2.type"), 0x10);
+        Profile moved;
+        moved.set(*FindSetting("station"), 3);
+        for (const auto& [profile, serial] : {std::pair{channel, false}, std::pair{moved, true}}) {
+            RestoreJob restore(bus.line(), 1, profile, WithSerial(serial), Yes());
+            QSignalSpy progress(&restore, &Job::progress);
+            QVERIFY(Run(restore));
+            QCOMPARE(StatusKey(restore.result().status), "ok");
+            QVERIFY(!progress.isEmpty());
+            QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+        }
+    }
+
     void refusalsComeBeforeAnythingIsSent() {
         Bus bus;
         QVERIFY(bus.start({}));
@@ -336,19 +355,24 @@ private slots:
         QVERIFY(bus.log().contains(" RX 0C 06 00 25 12 34 "));
         QVERIFY(!bus.log().contains("restarting"));
 
-        int next = 20;
-        CloneJob clone(bus.line(), 12, ReadModule(bus.line(), 12), next, Yes(), 0x4321);
+        CloneJob::Options cloneOptions;
+        cloneOptions.station = 12;
+        cloneOptions.restartValue = 0x4321;
+        CloneJob clone(bus.line(), ReadModule(bus.line(), 12), 20, cloneOptions,
+                       {{}, [] { return true; }});
         QVERIFY(Run(clone));
-        QCOMPARE(StatusKey(clone.row().result), "exception");
-        QVERIFY(!clone.restore().restarted);
-        QCOMPARE(next, 20);
+        QCOMPARE(StatusKey(clone.result().status), "exception");
+        QVERIFY(!clone.result().restore->restarted);
+        QVERIFY(!clone.result().pass());
         QVERIFY(bus.log().contains(" RX 14 06 00 25 43 21 "));
     }
 
     void restoreCutByAPortLossSaysWhatWasWritten() {
         Bus bus;
         QVERIFY(bus.start({}));
-        RestoreJob restore(bus.line(), 1, EverySettingChanged(), WithSerial(false), Yes());
+        RestoreJob::Options options = WithSerial(false);
+        options.writeAll = true;  // no reading first: the progress counts writes
+        RestoreJob restore(bus.line(), 1, EverySettingChanged(), options, Yes());
         connect(&restore, &Job::progress, this, [&bus](int done, int) {
             if (done == 5) {
                 QCOMPARE(bus.writesReceived(), 5);
@@ -366,6 +390,8 @@ private slots:
         QCOMPARE(Names(r.unwritten), std::vector<std::string>(plan.begin() + 6, plan.end()));
     }
 
+    // Three modules on one line, each cloned at its station: the offsets are the modules' own
+    // already, so nothing goes to station 0 and the three may share the line.
     void cloneOfThreeModulesStepsTheStationAndReports() {
         Bus bus;
         QVERIFY(bus.start({"--restart-ms", "200", "--modules", "2,3", "--module", "1",
@@ -373,28 +399,38 @@ private slots:
         const std::map<int, int> ids = bus.announced(3);
         const Profile source = ReadModule(bus.line(), 1);
         QTemporaryDir dir;
-        const QString report = dir.filePath("report.csv");
-        int next = 10;
+        ReportFile report = ReportFile::Open(dir.filePath("report.csv"));
         for (int station : {1, 2, 3}) {
-            CloneJob clone(bus.line(), static_cast<std::uint8_t>(station), source, next, Yes());
+            CloneJob::Options options;
+            options.station = static_cast<std::uint8_t>(station);
+            CloneJob clone(bus.line(), source, 9 + station, options, {{}, [] { return true; }});
             QVERIFY(Run(clone));
-            QCOMPARE(StatusKey(clone.row().result), "ok");
-            QVERIFY(AppendReportRow(report, clone.row()));
+            QCOMPARE(StatusKey(clone.result().status), "ok");
+            QVERIFY(clone.result().pass());
+            QVERIFY(report.Append(ReportLine(clone.result().row(QDateTime::currentDateTimeUtc()),
+                                             &*clone.result().check)));
         }
-        QCOMPARE(next, 13);
-        QFile file(report);
+        QVERIFY(!bus.log().contains(" RX 00 06 "));
+        QFile file(report.path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = file.readAll().split('\n');
         QCOMPARE(rows.size(), 5);  // header, three rows, the empty rest after the last break
-        QCOMPARE(rows[0], QByteArray("time,station,id,result,differences"));
+        QVERIFY(rows[0].startsWith("time,station,id,result,differences,written,check,"));
+        const QByteArray types =
+            "ch1.type ch1.error ch2.type ch2.error ch3.type ch3.error "
+            "ch4.type ch4.error ch5.type ch5.error ch6.type ch6.error "
+            "ch7.type ch7.error ch8.type ch8.error ch9.type ch9.error ";
         for (int i = 0; i < 3; ++i) {
             const QList<QByteArray> cells = rows[i + 1].split(',');
-            QCOMPARE(cells.size(), 5);
+            QCOMPARE(cells.size(), 58);
             QVERIFY(QDateTime::fromString(QString(cells[0]), Qt::ISODate).isValid());
             QCOMPARE(cells[1].toInt(), 10 + i);
             QCOMPARE(cells[2].toInt(), ids.at(i + 1));
             QCOMPARE(cells[3], QByteArray("ok"));
             QCOMPARE(cells[4], QByteArray(""));
+            // Module 1 is the source: only its station differs.
+            QCOMPARE(cells[5], (i == 0 ? QByteArray() : types) + "station");
+            QCOMPARE(cells[6], QByteArray("pass"));
         }
         // Each module answers at its new station with the source's channel settings.
         for (int i = 0; i < 3; ++i) {

@@ -209,10 +209,10 @@ private slots:
         row.station = 2;
         row.hardwareId = static_cast<std::uint16_t>(ids.at(2));
         row.result = JobStatus::Ok;
-        const QString line = QString::fromUtf8(CheckedReportLine(row, &job.result()));
+        const QString line = QString::fromUtf8(ReportLine(row, &job.result()));
         const QString id = QString::number(ids.at(2));
         const QString channel = "PT100,0,0," + steady + ",pass,";
-        QVERIFY2(line.contains(",2," + id + ",ok,,fail,ch3:open-input,115200,1.0,NONE," + channel +
+        QVERIFY2(line.contains(",2," + id + ",ok,,,fail,ch3:open-input,115200,1.0,NONE," + channel +
                                channel + "PT100,0,0,fault fault fault fault fault,fail,"),
                  qPrintable(line));
         QVERIFY(line.endsWith(channel + "25.0 25.0 25.0 25.0 25.0,pass\n"));

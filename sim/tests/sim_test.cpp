@@ -292,6 +292,15 @@ TEST_F(SimTest, WritesAreEchoedAndTakeEffect) {
                           });
 }
 
+TEST_F(SimTest, AFixedInputTypeRefusesAnyOther) {
+    Start({"--no-drift", "--fixed-type", "5=PT100"});
+    ExpectAnswers(*line_, {
+                              {"01 06 00 E0 00 10 89 F0", "01 86 03 02 61"},  // CH5 K: refused
+                              {"01 03 00 E0 00 01 85 FC", "01 03 02 00 00 B8 44"},
+                              {"01 06 00 E0 00 00 88 3C", "01 06 00 E0 00 00 88 3C"},  // PT100
+                          });
+}
+
 TEST_F(SimTest, NewStationAddressAppliesRightAfterItsEcho) {
     Start({"--no-drift"});
     ExpectAnswers(*line_, {
