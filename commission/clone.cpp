@@ -116,7 +116,13 @@ void CloneJob::Found(std::uint8_t station) {
             return;
         }
         result_.hardwareId = r.registers[0];
-        if (questions_.idFound && !questions_.idFound(r.registers[0])) {
+        // The question may run an event loop, in which the job can be cancelled or even go.
+        const QPointer<CloneJob> self(this);
+        const bool confirmed = !questions_.idFound || questions_.idFound(r.registers[0]);
+        if (!self || !running_ || cancelled_) {
+            return;
+        }
+        if (!confirmed) {
             End(JobStatus::NotConfirmed);
             return;
         }

@@ -259,8 +259,15 @@ void RestoreJob::Begin() {
                                      [](const Setting* s) { return s->broadcastWrite(); });
     const bool serial =
         std::any_of(plan_.begin(), plan_.end(), [](const Setting* s) { return s->serial(); });
-    if ((offsets && !(questions_.broadcastOffsets && questions_.broadcastOffsets())) ||
-        (serial && !(questions_.restart && questions_.restart()))) {
+    // A question may run an event loop, in which the job can be cancelled or even go.
+    const QPointer<RestoreJob> self(this);
+    const bool confirmed =
+        (!offsets || (questions_.broadcastOffsets && questions_.broadcastOffsets())) &&
+        (!serial || (self && questions_.restart && questions_.restart()));
+    if (!self || !running_ || cancelled_) {
+        return;
+    }
+    if (!confirmed) {
         result_.status = JobStatus::NotConfirmed;
         Finish();
         return;

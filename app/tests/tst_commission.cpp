@@ -184,6 +184,7 @@ private slots:
     void scanThroughAGatewayWaitsForItsAnswer();
     void saveCompareRestore();
     void restoreCutHalfWayAndValuesOutOfRange();
+    void closingTheWindowAtAQuestionSendsNothing();
     void aRestartAnsweredWithAnExceptionIsNoRestart();
     void restoreWritesTheRestartValueOfTheSettings();
     void saveReportsAFullDisk();
@@ -492,6 +493,29 @@ void CommissionTest::saveCompareRestore() {
     QCOMPARE(c->box("Slaveaddr")->text(), QString("7"));
     expectLent(false, {});
     QVERIFY(warnings.isEmpty());
+}
+
+// The question is a modal box with an event loop of its own, in which the window may be closed:
+// the job is gone then, and nothing more is sent.
+void CommissionTest::closingTheWindowAtAQuestionSendsNothing() {
+    bus->add(1, 1);
+    frmProfile* window = nullptr;
+    services.ask = [&](QWidget*, const QString&, const QString&) {
+        window->close();
+        return true;
+    };
+    launcher = std::make_unique<CommissionLauncher>(*c->window, services);
+    window = &launcher->Profiles();
+    window->show();
+    nextFile = dir.filePath("p.json");
+    window->Save();
+    QVERIFY(finish(*window));
+    window->findChild<QCheckBox*>("chkWriteAll")->setChecked(true);
+    const int writes = bus->writes();
+    window->Restore();
+    QVERIFY(runUntil([&] { return !c->window->LineLent(); }, 2000));
+    QVERIFY(!window->Running());
+    QCOMPARE(bus->writes(), writes);
 }
 
 void CommissionTest::restoreCutHalfWayAndValuesOutOfRange() {
