@@ -6,10 +6,13 @@
 //   first    from 开始 to the first value drawn on the chart, over the Qt serial driver against
 //            kvt7418-sim --pace on a pseudo-terminal, beside one cycle's line time;
 //   redraw   the live chart with 9 traces of 200,000 points: full-span redraws, and pans and
-//            zooms of a tenth of the span; 50 each, median and maximum.
+//            zooms of a tenth of the span; 50 each, median and maximum;
+//   fast     an hour (a minute with --quick, N with --minutes) at "尽快" over the Qt serial
+//            driver against kvt7418-sim --pace at 115200 baud, the chart shown: the cycle rate
+//            and the process's CPU over the whole run.
 // Each figure is printed as a table row (benchrow.h) after lines of commentary.
 //
-//   live_bench [--quick] [day] [first] [redraw]      none named: all three
+//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [fast]      none named: all
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "benchrow.h"
@@ -61,6 +65,19 @@ double RssMiB() {
     static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
     const QRegularExpressionMatch m = rss.match(QString::fromLatin1(file.readAll()));
     return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+// One cycle on the line: the 8-byte request, the 3.5-character gap, the 23-byte answer, at 10
+// bits a character (8N1).
+double CycleLineMs(int baud) {
+    return (8 + 3.5 + 23) * 10 * 1000.0 / baud;
+}
+
+// CPU time of the whole process (every thread), ms.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // No line of the console window: the live view opens its own port.
@@ -185,9 +202,7 @@ bool MeasureFirst(int runs) {
         QTimer::singleShot(200, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    // One cycle on the line: the 8-byte request, the 3.5-character gap, the 23-byte answer, at
-    // 10 bits a character.
-    const double cycleMs = (8 + 3.5 + 23) * 10 * 1000.0 / 9600;
+    const double cycleMs = CycleLineMs(9600);
     const double goal = cycleMs + kFirstGoalMarginMs;
     PrintRow(
         QStringLiteral("开始 to the first value on the chart, 9600 baud, %1 runs").arg(runs),
@@ -195,6 +210,99 @@ bool MeasureFirst(int runs) {
         QStringLiteral("one cycle's line time %1 ms").arg(Fixed(cycleMs, 1)),
         QStringLiteral("≤ one cycle + %1 ms (%2 ms)").arg(kFirstGoalMarginMs).arg(Fixed(goal, 1)),
         Max(ms) <= goal);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kFastBaud = 115200;
+constexpr double kFastGoalRatio = 0.8;
+constexpr double kFastGoalCpu = 0.5;  // of a core
+
+bool MeasureFast(int minutes) {
+    const double limit = 1000 / CycleLineMs(kFastBaud);
+    std::printf(
+        "As fast as the line allows: the live view, its chart shown, reads kvt7418-sim --pace at "
+        "%d baud at \"尽快\" for %d min over the Qt serial driver; cycles and the process's CPU "
+        "time over the whole run, from the first cycle (line limit %.1f cycles/s).\n",
+        kFastBaud, minutes, limit);
+    SimProcess sim;
+    if (!sim.start(
+            {QStringLiteral("--pace"), QStringLiteral("--baud"), QString::number(kFastBaud)})) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return false;
+    }
+    PortMapping mapping;
+    mapping.map(1, sim.device());
+    QtSerialDriver driver;
+    ClosedLine line;
+    frmLive view(Services(driver, line, 1, kFastBaud));
+    view.show();
+    auto* interval = view.findChild<QComboBox*>(QStringLiteral("cboInterval"));
+    interval->setCurrentIndex(interval->findData(0));
+    view.StartPolling();
+    QElapsedTimer limitTimer;
+    limitTimer.start();
+    while (view.Stats().cycles() == 0 && limitTimer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    if (view.Stats().cycles() == 0) {
+        std::fprintf(stderr, "fast: no cycle within 3 s\n");
+        return false;
+    }
+    const qint64 firstCycles = view.Stats().cycles();
+    const double firstCpu = ProcessCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    // A line a minute (ten seconds in a run of a minute): the rate and CPU of that stretch.
+    const int stepMs = minutes > 1 ? 60000 : 10000;
+    qint64 stepCycles = firstCycles;
+    double stepCpu = firstCpu;
+    qint64 stepStart = 0;
+    std::vector<double> rates;
+    QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        const qint64 now = wall.elapsed();
+        const qint64 cycles = view.Stats().cycles();
+        const double cpu = ProcessCpuMs();
+        const double seconds = (now - stepStart) / 1000.0;
+        rates.push_back((cycles - stepCycles) / seconds);
+        std::printf("  %6.0f s: %.1f cycles/s, %.1f %% of a core; %.1f MiB\n", now / 1000.0,
+                    rates.back(), 100 * (cpu - stepCpu) / (now - stepStart), RssMiB());
+        std::fflush(stdout);
+        stepCycles = cycles;
+        stepCpu = cpu;
+        stepStart = now;
+    });
+    step.start(stepMs);
+    QEventLoop loop;
+    QTimer::singleShot(minutes * 60000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const qint64 cycles = view.Stats().cycles() - firstCycles;
+    const double cpu = (ProcessCpuMs() - firstCpu) / (seconds * 1000);
+    const qint64 unanswered = view.Stats().unanswered();
+    view.StopPolling();
+    const double rate = cycles / seconds;
+    const double ratio = rate / limit;
+    PrintRow(
+        QStringLiteral("Live view at 尽快, %1 baud, chart shown, %2 min")
+            .arg(kFastBaud)
+            .arg(minutes),
+        QStringLiteral("%1 cycles/s (%2 × line limit), %3 % of a core")
+            .arg(Fixed(rate, 1), Fixed(ratio, 3), Fixed(100 * cpu, 1)),
+        QStringLiteral("line limit %1/s; %2 cycles, %3 unanswered; slowest %4 cycles/s, "
+                       "last %5 cycles/s")
+            .arg(Fixed(limit, 1))
+            .arg(cycles)
+            .arg(unanswered)
+            .arg(Fixed(rates.empty() ? rate : *std::min_element(rates.begin(), rates.end()), 1),
+                 Fixed(rates.empty() ? rate : rates.back(), 1)),
+        QStringLiteral("≥ %1 × line limit, ≤ %2 % of a core over the whole run")
+            .arg(Fixed(kFastGoalRatio, 1))
+            .arg(Fixed(100 * kFastGoalCpu, 0)),
+        ratio >= kFastGoalRatio && cpu <= kFastGoalCpu);
     return true;
 }
 
@@ -273,8 +381,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList parts = app.arguments().mid(1);
     const bool quick = parts.removeAll(QStringLiteral("--quick")) > 0;
+    int fastMinutes = quick ? 1 : 60;
+    if (const qsizetype at = parts.indexOf(QStringLiteral("--minutes")); at >= 0) {
+        fastMinutes = at + 1 < parts.size() ? std::max(1, parts[at + 1].toInt()) : fastMinutes;
+        parts.remove(at, std::min<qsizetype>(2, parts.size() - at));
+    }
     if (parts.isEmpty()) {
-        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw")};
+        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw"),
+                 QStringLiteral("fast")};
     }
     bool ok = true;
     for (const QString& part : parts) {
@@ -284,8 +398,12 @@ int main(int argc, char** argv) {
             ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
         } else if (part == QLatin1String("redraw")) {
             ok = kvt::bench::MeasureRedraw() && ok;
+        } else if (part == QLatin1String("fast")) {
+            ok = kvt::bench::MeasureFast(fastMinutes) && ok;
         } else {
-            std::fprintf(stderr, "usage: live_bench [--quick] [day] [first] [redraw]\n");
+            std::fprintf(
+                stderr,
+                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [fast]\n");
             return 2;
         }
     }
