@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace kvt::live {
 
@@ -82,6 +83,24 @@ std::optional<ReadOutcome> OutcomeOfKey(const QString& key) {
 
 QString TraceName(int trace) {
     return trace == kColdJunction ? QStringLiteral("CJ") : QStringLiteral("CH%1").arg(trace + 1);
+}
+
+monitor::StationReading ReadingOf(const Cycle& cycle, int station, std::int64_t timeMs) {
+    static_assert(monitor::kTraces == kTraces);
+    monitor::StationReading reading{station, timeMs, cycle.answered(), {}};
+    if (!reading.answered) {
+        return reading;
+    }
+    for (int t = 0; t < kTraces; ++t) {
+        const Cell& cell = cycle.cells[t];
+        if (cell.state == CellState::Fault) {
+            reading.traces[t] = Temperature{true, 0};
+        } else if (cell.state == CellState::Value) {
+            const double tenths = std::clamp(std::round(cell.celsius * 10), -32768.0, 32767.0);
+            reading.traces[t] = Temperature{false, static_cast<std::int16_t>(tenths)};
+        }
+    }
+    return reading;
 }
 
 QString RecordedStatus(const Cycle& cycle) {

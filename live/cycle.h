@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "reading.h"
 #include "registers.h"
 
 namespace kvt::live {
@@ -76,6 +77,10 @@ QString RecordedStatus(const Cycle& cycle);
 bool ApplyRecordedStatus(const QString& text, Cycle& cycle);
 // "CH1".."CH9", "CJ" for the cold junction.
 QString TraceName(int trace);
+
+// The cycle as one station's reading at `timeMs`: each value in tenths of a degree (beyond the
+// register's range, its end), each faulty reading the fault mark, a trace not read nothing.
+monitor::StationReading ReadingOf(const Cycle& cycle, int station, std::int64_t timeMs);
 
 struct TraceStats {
     Cell latest;           // the last reading (value or fault) of an answered cycle

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "framepace.h"
 #include "global.h"
 #include "lineback.h"
 #include "livechart.h"
@@ -42,6 +43,9 @@ constexpr int kDefaultIntervalMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxMarginMs = 10000;
 static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
+// A cycle's read of the nine channels: the request, and the answer of 2 bytes a channel.
+constexpr std::size_t kRequestBytes = 8;
+constexpr std::size_t kAnswerBytes = 5 + 2 * kChannels;
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults, ColumnCount };
 
@@ -203,6 +207,14 @@ frmLive::frmLive(const LiveServices& services, QWidget* parent)
         refresh_->stop();
         RefreshTable();
     });
+    display_ = new FramePace(
+        *services_.clock, *services_.timers,
+        [this] {
+            RefreshTable();
+            RefreshStatus();
+        },
+        this);
+    TieTableToChart();
     RefreshTable();
     RefreshStatus();
     SetControls();
@@ -256,7 +268,7 @@ void frmLive::BuildUi() {
     controls->addWidget(cmdRecord_);
     controls->addWidget(cmdOpen_);
 
-    chart_ = new LiveChart(this);
+    chart_ = new LiveChart(this, services_.clock, services_.timers);
     chart_->setObjectName(QStringLiteral("chart"));
     table_ = new QTableWidget(kTraces, ColumnCount, this);
     table_->setObjectName(QStringLiteral("tblStats"));
@@ -273,7 +285,6 @@ void frmLive::BuildUi() {
         auto* name = new QTableWidgetItem(t == kColdJunction ? tr("冷端") : TraceName(t));
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         name->setCheckState(Qt::Checked);
-        name->setForeground(LiveChart::TraceColor(t));
         name->setToolTip(tr("在图中显示或隐藏"));
         table_->setItem(t, ColTrace, name);
         for (int c = ColLatest; c < ColumnCount; ++c) {
@@ -333,7 +344,7 @@ void frmLive::BuildUi() {
     });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == ColTrace) {
-            chart_->SetTraceVisible(item->row(), item->checkState() == Qt::Checked);
+            chart_->SetTraceVisible({station_, item->row()}, item->checkState() == Qt::Checked);
         }
     });
     connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLineEdit::setText);
@@ -402,12 +413,17 @@ void frmLive::StartPolling() {
     }
     stats_ = CycleStats();
     sendFailing_ = false;
-    // The span first, as the cleared chart starts showing it.
-    chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
-    chart_->Clear();
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
     engine_->SetMarginMs(services_.marginMs);
+    // The span and the samples' spacing first, as the cleared chart starts showing and storing
+    // them; as fast as the line allows, a cycle is about its line time.
+    chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
+    chart_->SetSampleSpacingMs(IntervalMs() > 0 ? IntervalMs()
+                                                : engine_->TimeoutMs(kRequestBytes, kAnswerBytes) -
+                                                      engine_->MarginMs());
+    chart_->Clear();
+    TieTableToChart();
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);
@@ -464,20 +480,19 @@ void frmLive::OnCycle(const Cycle& cycle) {
     sendFailing_ = cycle.channels.status == ReadStatus::SendFailed ||
                    cycle.coldJunction.status == ReadStatus::SendFailed;
     stats_.Add(cycle);
-    chart_->Add(cycle);
+    chart_->Add(ReadingOf(cycle, station_, cycle.monotonicMs), cycle.time);
     if (recorder_ && !recorder_->Write(cycle)) {
         const QString error = recorder_->Error();
         recorder_.reset();
         SetControls();
         services_.warn(this, tr("实时监视"), error);
     }
-    RefreshTable();
-    RefreshStatus();
+    display_->Request();
 }
 
 int frmLive::StaleMs() const {
     const int interval = poller_ ? poller_->IntervalMs() : IntervalMs();
-    const int cycleMs = engine_ ? engine_->TimeoutMs(8, 5 + 2 * kChannels) : 0;
+    const int cycleMs = engine_ ? engine_->TimeoutMs(kRequestBytes, kAnswerBytes) : 0;
     return 2 * std::max(interval, cycleMs);
 }
 
@@ -578,6 +593,15 @@ void frmLive::RefreshStatus() {
     lblStatus_->setText(parts.join(QStringLiteral("  ·  ")));
 }
 
+void frmLive::TieTableToChart() {
+    const QSignalBlocker block(table_);
+    for (int t = 0; t < kTraces; ++t) {
+        QTableWidgetItem* name = table_->item(t, ColTrace);
+        name->setForeground(LiveChart::TraceColor({station_, t}));
+        chart_->SetTraceVisible({station_, t}, name->checkState() == Qt::Checked);
+    }
+}
+
 void frmLive::SetControls() {
     const bool polling = Polling();
     cmdStart_->setEnabled(!polling && !engine_);
@@ -625,13 +649,19 @@ bool frmLive::OpenRecording(const QString& path) {
         return false;
     }
     stats_ = CycleStats();
-    chart_->Clear();
-    for (const Cycle& cycle : contents.cycles) {
-        stats_.Add(cycle);
-        chart_->Add(cycle);
-    }
     source_ = QFileInfo(path).fileName();
     port_ = 0;
+    station_ = 0;  // a recording names none
+    // Rows on the wall clock, about as far apart as on average.
+    const qint64 spanMs = contents.cycles.front().time.msecsTo(contents.cycles.back().time);
+    chart_->SetSampleSpacingMs(static_cast<double>(spanMs) /
+                               std::max<std::size_t>(1, contents.cycles.size() - 1));
+    chart_->Clear();
+    TieTableToChart();
+    for (const Cycle& cycle : contents.cycles) {
+        stats_.Add(cycle);
+        chart_->Add(ReadingOf(cycle, station_, cycle.time.toMSecsSinceEpoch()), cycle.time);
+    }
     chart_->SetFollow(false);
     chart_->ShowAll();
     RefreshTable();

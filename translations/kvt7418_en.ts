@@ -1038,6 +1038,10 @@ Invalid port address: %2</translation>
         <source>错误</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>站%1 %2</source>
+        <translation>S%1 %2</translation>
+    </message>
 </context>
 <context>
     <name>kvt::live::frmLive</name>

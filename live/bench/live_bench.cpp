@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's performance figures, as scripts/bench collects them into docs/performance.md:
 //   day      24 h of polling at 1 s in virtual time (the simulated module behind the fake driver),
-//            the window and its chart shown; resident memory before and after, the chart
-//            holding every point;
+//            the window and its chart shown; resident memory before and after;
 //   first    from 开始 to the first value drawn on the chart, over the Qt serial driver against
 //            kvt7418-sim --pace on a pseudo-terminal, beside one cycle's line time;
 //   redraw   the live chart with 9 traces of 200,000 points: full-span redraws, and pans and
@@ -137,19 +136,20 @@ bool MeasureDay(int hours) {
     view.Chart().Replot();
     const double after = RssMiB();
     const qint64 cycles = view.Stats().cycles();
-    const int points = view.Chart().PointCount(0);
+    const int points = view.Chart().PointCount({1, 0});
     view.StopPolling();
     std::printf("  %lld cycles in %.1f s of wall time\n", static_cast<long long>(cycles),
                 wall.elapsed() / 1000.0);
     const double growth = after - before;
     const double goal = kDayGoalMiB;
-    PrintRow(
-        QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
-            .arg(hours),
-        QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
-            .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
-        QStringLiteral("%1 cycles; the chart holds %2 points per trace").arg(cycles).arg(points),
-        QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)), growth <= goal && points == cycles);
+    PrintRow(QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
+                 .arg(hours),
+             QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
+                 .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
+             QStringLiteral("%1 cycles; the chart holds %2 samples and buckets per trace")
+                 .arg(cycles)
+                 .arg(points),
+             QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)), growth <= goal);
     return cycles > 0;
 }
 
@@ -179,7 +179,7 @@ bool MeasureFirst(int runs) {
         QElapsedTimer timer;
         bool drawn = false;
         const QMetaObject::Connection c = QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
-            if (!drawn && view.Chart().PointCount(0) > 0) {
+            if (!drawn && view.Chart().PointCount({1, 0}) > 0) {
                 drawn = true;
                 ms.push_back(timer.nsecsElapsed() / 1e6);
             }
@@ -319,7 +319,7 @@ bool MeasureRedraw() {
         kTracePoints, kRedraws);
     live::LiveChart chart;
     chart.resize(1000, 600);
-    chart.SetTraceVisible(live::kColdJunction, false);
+    chart.SetTraceVisible({1, live::kColdJunction}, false);
     const QDateTime start = QDateTime::currentDateTime();
     const double before = RssMiB();
     for (int i = 0; i < kTracePoints; ++i) {
@@ -329,7 +329,7 @@ bool MeasureRedraw() {
             cycle.cells[ch] = {live::CellState::Value,
                                20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1};
         }
-        chart.Add(cycle);
+        chart.Add(live::ReadingOf(cycle, 1, i * std::int64_t{1000}), cycle.time);
     }
     const double held = RssMiB() - before;
     chart.show();
@@ -362,7 +362,7 @@ bool MeasureRedraw() {
              QStringLiteral("median %1 ms, max %2 ms of %3")
                  .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
                  .arg(kRedraws),
-             QStringLiteral("the points held in %1 MiB").arg(Fixed(held, 0)),
+             QStringLiteral("the chart and its store hold them in %1 MiB").arg(Fixed(held, 0)),
              QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
     PrintRow(QStringLiteral("Live chart pan and zoom, 9 traces × %1 points").arg(kTracePoints),
              QStringLiteral("pan median %1 ms, max %2 ms; zoom median %3 ms, max %4 ms")
