@@ -186,6 +186,10 @@ LiveServices DialogLiveServices() {
         return QFileDialog::getOpenFileName(parent, frmLive::tr("打开记录"), QString(),
                                             frmLive::tr("CSV 文件 (*.csv);;所有文件 (*)"));
     };
+    s.chooseChartFile = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, frmLive::tr("导出图表"), QString(),
+                                            frmLive::tr("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
+    };
     return s;
 }
 
@@ -248,6 +252,9 @@ void frmLive::BuildUi() {
     chkFollow_->setChecked(true);
     cmdShowAll_ = new QPushButton(tr("显示全部"), this);
     cmdShowAll_->setObjectName(QStringLiteral("cmdShowAll"));
+    cmdExportChart_ = new QPushButton(tr("导出图表..."), this);
+    cmdExportChart_->setObjectName(QStringLiteral("cmdExportChart"));
+    cmdExportChart_->setToolTip(tr("把图表按当前显示保存为 PNG 图片或 PDF 文件"));
     cmdRecord_ = new QPushButton(tr("开始记录..."), this);
     cmdRecord_->setObjectName(QStringLiteral("cmdRecord"));
     cmdOpen_ = new QPushButton(tr("打开记录..."), this);
@@ -264,6 +271,7 @@ void frmLive::BuildUi() {
     controls->addSpacing(16);
     controls->addWidget(chkFollow_);
     controls->addWidget(cmdShowAll_);
+    controls->addWidget(cmdExportChart_);
     controls->addStretch();
     controls->addWidget(cmdRecord_);
     controls->addWidget(cmdOpen_);
@@ -334,6 +342,7 @@ void frmLive::BuildUi() {
         chart_->SetFollow(false);
         chart_->ShowAll();
     });
+    connect(cmdExportChart_, &QPushButton::clicked, this, &frmLive::ExportChart);
     connect(cmdRecord_, &QPushButton::clicked, this,
             [this] { Recording() ? StopRecording() : StartRecording(); });
     connect(cmdOpen_, &QPushButton::clicked, this, [this] {
@@ -599,6 +608,27 @@ void frmLive::TieTableToChart() {
         QTableWidgetItem* name = table_->item(t, ColTrace);
         name->setForeground(LiveChart::TraceColor({station_, t}));
         chart_->SetTraceVisible({station_, t}, name->checkState() == Qt::Checked);
+    }
+}
+
+void frmLive::ExportChart() {
+    QString path = services_.chooseChartFile(this);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString title = tr("导出图表");
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) {
+        suffix = QStringLiteral("png");
+        path += QStringLiteral(".png");
+    }
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
+        services_.warn(this, title,
+                       tr("图表只能导出为 PNG 或 PDF 文件，不能导出为“%1”。").arg(path));
+        return;
+    }
+    if (!(suffix == QLatin1String("pdf") ? chart_->SavePdf(path) : chart_->SavePng(path))) {
+        services_.warn(this, title, tr("无法写入文件 %1。").arg(path));
     }
 }
 

@@ -13,7 +13,7 @@
 // so that a late answer is not left for the next reader; closing the window gives it back at once.
 // Ages (the stale marking) are taken on the monotonic clock, the wall clock only labels the cycles.
 // File dialogs, message boxes, the port dialog and the wall clock come in through LiveServices, so
-// tests need no dialog.
+// tests need no dialog. The chart exports as PNG or PDF.
 #pragma once
 
 #include <QDateTime>
@@ -65,6 +65,8 @@ struct LiveServices {
     // A path to record to / to open; empty when the user cancelled.
     std::function<QString(QWidget* parent)> chooseRecordFile;
     std::function<QString(QWidget* parent)> chooseOpenFile;
+    // A path to export the chart to (.png or .pdf); empty when the user cancelled.
+    std::function<QString(QWidget* parent)> chooseChartFile;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
     // The turnaround margin of each exchange's time-out (LineEngine::SetMarginMs), ms.
     int marginMs = kDefaultMarginMs;
@@ -119,6 +121,7 @@ private:
     // The table's trace names in the chart's colours, and its ticks on the chart, for the
     // station shown.
     void TieTableToChart();
+    void ExportChart();
     void SetControls();
     int StaleMs() const;
     int IntervalMs() const;
@@ -132,6 +135,7 @@ private:
     QCheckBox* chkColdJunction_ = nullptr;
     QCheckBox* chkFollow_ = nullptr;
     QPushButton* cmdShowAll_ = nullptr;
+    QPushButton* cmdExportChart_ = nullptr;
     QPushButton* cmdRecord_ = nullptr;
     QPushButton* cmdOpen_ = nullptr;
     QLineEdit* lblReadout_ = nullptr;

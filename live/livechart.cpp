@@ -29,13 +29,18 @@ QString Degrees(std::int16_t tenths) {
 }
 
 // A legend entry drawn once and kept as a picture: its name, colour and font never change, while
-// QCustomPlot measured and laid its text out again at every redraw of the chart.
+// QCustomPlot measured and laid its text out again at every redraw of the chart. Drawn as it is
+// into a vector file.
 class KeptLegendItem : public QCPPlottableLegendItem {
 public:
     using QCPPlottableLegendItem::QCPPlottableLegendItem;
 
 protected:
     void draw(QCPPainter* painter) override {
+        if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
+            QCPPlottableLegendItem::draw(painter);  // a PDF keeps the names as text
+            return;
+        }
         const qreal ratio = painter->device()->devicePixelRatioF();
         if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != mRect.size() ||
             picture_.devicePixelRatio() != ratio) {
@@ -546,6 +551,28 @@ int LiveChart::PointCount(TraceKey key) const {
 QCPGraph* LiveChart::Graph(TraceKey key) const {
     const auto it = traces_.find(key);
     return it == traces_.end() ? nullptr : it->second.line;
+}
+
+bool LiveChart::SavePng(const QString& path) {
+    return Export([&] { return plot_->savePng(path); });
+}
+
+bool LiveChart::SavePdf(const QString& path) {
+    // Lines a point wide: a hairline (a cosmetic pen) all but vanishes on paper.
+    return Export([&] {
+        return plot_->savePdf(path, 0, 0, QCP::epNoCosmetic, QStringLiteral("kvt7418"),
+                              tr("温度趋势"));
+    });
+}
+
+bool LiveChart::Export(const std::function<bool()>& save) {
+    // The chart as the next redraw would show it, without the pointer's line.
+    const bool cursor = cursor_->visible();
+    cursor_->setVisible(false);
+    Prepare();
+    const bool saved = save();
+    cursor_->setVisible(cursor);
+    return saved;
 }
 
 }  // namespace kvt::live

@@ -19,6 +19,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -90,6 +91,11 @@ public:
     QCPGraph* Graph(TraceKey key) const;
     QCustomPlot* Plot() const { return plot_; }
 
+    // The chart as shown, as a PNG picture or a PDF page (vector); false when the file cannot
+    // be written.
+    bool SavePng(const QString& path);
+    bool SavePdf(const QString& path);
+
 signals:
     void followChanged(bool follow);
     void readoutChanged(const QString& text);
@@ -110,6 +116,7 @@ private:
     void Build(int columns);
     int Columns() const;
     void FitValues();
+    bool Export(const std::function<bool()>& save);
     void UserMovedView();
     void OnMouseMove(QMouseEvent* event);
     double KeyOf(std::int64_t timeMs) const;

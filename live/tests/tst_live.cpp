@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -21,6 +24,7 @@
 #include "frmlive.h"
 #include "livechart.h"
 #include "moduledevice.h"
+#include "pdftext.h"
 #include "qcustomplot.h"
 #include "recording.h"
 
@@ -76,6 +80,7 @@ struct Rig {
         };
         services.chooseRecordFile = [this](QWidget*) { return recordPath; };
         services.chooseOpenFile = [this](QWidget*) { return openPath; };
+        services.chooseChartFile = [this](QWidget*) { return chartPath; };
         services.warn = [this](QWidget*, const QString& title, const QString& text) {
             warnings << title + QStringLiteral(": ") + text;
         };
@@ -111,6 +116,7 @@ struct Rig {
     int asked = 0;
     QString recordPath;
     QString openPath;
+    QString chartPath;
     QStringList warnings;
     std::unique_ptr<frmLive> window;
 };
@@ -132,6 +138,7 @@ private slots:
     void aStepOfTheWallClockChangesNoAge();
     void aRunPastTheWrapOfTheTickCount();
     void theChartIsDrawnAtADisplayRate();
+    void theChartExportsAsPngAndPdf();
     void failingSendsAreRetriedEverySecond();
     void theLineGoesBackOnceQuiet();
     void theStoredMarginSizesTheTimeout_data();
@@ -322,6 +329,63 @@ void LiveViewTest::theChartIsDrawnAtADisplayRate() {
     const QCPRange shown = plot->xAxis->range();
     QCOMPARE(shown.upper - shown.size() * 0.05,
              KeyAt(int(rig.window->Stats()[0].latestMonotonicMs)));
+}
+
+void LiveViewTest::theChartExportsAsPngAndPdf() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.window->StartPolling();
+    rig.time.advance(5500);
+    rig.window->StopPolling();
+    rig.time.advance(100);
+    QCustomPlot* plot = rig.window->Chart().Plot();
+    QVERIFY(rig.button("cmdExportChart"));
+
+    // A picture of the chart as shown: CH1's line (#1f77b4, smoothed into the white) where its
+    // reading at 2 s lies.
+    rig.chartPath = dir.filePath("chart");  // no suffix: a PNG
+    rig.button("cmdExportChart")->click();
+    QImage picture(dir.filePath("chart.png"));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), plot->size());
+    const int x = int(plot->xAxis->coordToPixel(KeyAt(2000)));
+    const int y = int(plot->yAxis->coordToPixel(23.5));
+    bool ch1 = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const QColor c = picture.pixelColor(x, y + dy);
+        ch1 = ch1 || (c.blue() - c.red() > 50 && c.blue() > c.green());
+    }
+    QVERIFY(ch1);
+
+    // A PDF page with its text: the value axis's label, the time axis's dates and times, the
+    // legend's names.
+    rig.chartPath = dir.filePath("chart.PDF");
+    rig.button("cmdExportChart")->click();
+    QVERIFY(QFileInfo(rig.chartPath).size() > 1000);
+    QCOMPARE(PdfPages(rig.chartPath), 1);
+    const QStringList lines = PdfLines(rig.chartPath);
+    const QString text = lines.join('\n');
+    // The ticks in the machine's local time.
+    const QString day = Rig::kStart.toLocalTime().toString("yyyy-MM-dd");
+    QVERIFY2(text.contains(day) && text.contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d")),
+             qPrintable(text));
+    QVERIFY2(!LineWith(lines, {"CH1"}).isEmpty() && !LineWith(lines, {"CH9"}).isEmpty(),
+             qPrintable(text));
+    QVERIFY(rig.warnings.isEmpty());
+
+    // Neither picture nor PDF, or a folder that is not there: a message, no file.
+    rig.chartPath = dir.filePath("chart.jpg");
+    rig.button("cmdExportChart")->click();
+    QVERIFY(!QFile::exists(rig.chartPath));
+    rig.chartPath = dir.filePath("no/such/folder/chart.pdf");
+    rig.button("cmdExportChart")->click();
+    QCOMPARE(rig.warnings, (QStringList{"导出图表: 图表只能导出为 PNG 或 PDF 文件，不能导出为“" +
+                                            dir.filePath("chart.jpg") + "”。",
+                                        "导出图表: 无法写入文件 " + rig.chartPath + "。"}));
+    // Cancelled: nothing.
+    rig.chartPath.clear();
+    rig.button("cmdExportChart")->click();
+    QCOMPARE(rig.warnings.size(), 2);
 }
 
 void LiveViewTest::failingSendsAreRetriedEverySecond() {
