@@ -6,12 +6,14 @@
 //            kvt7418-sim --pace on a pseudo-terminal, beside one cycle's line time;
 //   redraw   the live chart with 9 traces of 200,000 points: full-span redraws, and pans and
 //            zooms of a tenth of the span; 50 each, median and maximum;
+//   week     the chart with its store fed 7 days × 8 stations × 10 traces at 1 s (virtual
+//            time): peak resident memory, and 50 full-span redraws (10 with --quick);
 //   fast     an hour (a minute with --quick, N with --minutes) at "尽快" over the Qt serial
 //            driver against kvt7418-sim --pace at 115200 baud, the chart shown: the cycle rate
 //            and the process's CPU over the whole run.
 // Each figure is printed as a table row (benchrow.h) after lines of commentary.
 //
-//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [fast]      none named: all
+//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]    none named: all
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@
 #include "qcustomplot.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
+#include "weekreadings.h"
 
 namespace kvt::bench {
 namespace {
@@ -312,6 +315,21 @@ constexpr int kTracePoints = 200000;
 constexpr int kRedraws = 50;
 constexpr double kRedrawGoalMs = 33;
 
+// The time of each of `runs` redraws, in ms, each after `change(run)` (a range change, so that
+// nothing of the last picture can be reused).
+std::vector<double> TimeRedraws(QCustomPlot& plot, int runs,
+                                const std::function<void(int)>& change) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        change(run);
+        QElapsedTimer timer;
+        timer.start();
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
 bool MeasureRedraw() {
     std::printf(
         "Redraw: the live chart, 1000 × 600 px, 9 traces × %d points at 1 s, "
@@ -338,15 +356,7 @@ bool MeasureRedraw() {
     chart.Replot();
     QCustomPlot* plot = chart.Plot();
     const auto time = [&](const std::function<void(int)>& change) {
-        std::vector<double> ms;
-        for (int run = 0; run < kRedraws; ++run) {
-            change(run);
-            QElapsedTimer timer;
-            timer.start();
-            plot->replot(QCustomPlot::rpImmediateRefresh);
-            ms.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        return ms;
+        return TimeRedraws(*plot, kRedraws, change);
     };
     const QCPRange full = plot->xAxis->range();
     const std::vector<double> redraw =
@@ -374,6 +384,86 @@ bool MeasureRedraw() {
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+
+constexpr double kWeekMemoryGoalMB = 200;
+
+// Resident memory now and its peak since the last ResetPeakResident, in MB of 10^6 bytes.
+double StatusMB(const char* field) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(field));
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() * 1024 / 1e6 : 0;
+}
+
+void ResetPeakResident() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("5");  // the peak (VmHWM) back to what is resident now
+    }
+}
+
+bool MeasureWeek(int runs) {
+    using monitor::kTraces;
+    std::printf(
+        "Week: the live chart, 1000 × 600 px, fed 7 days at 1 s of %d stations × %d traces in "
+        "virtual time (a slow swing, an hourly spike, now and then a fault mark or a missed "
+        "answer); the process's peak resident memory (VmHWM) from before the chart was made; "
+        "%d full-span redraws.\n",
+        kWeekStations, kTraces, runs);
+    ResetPeakResident();
+    const double before = StatusMB("VmRSS");
+    live::LiveChart chart;
+    chart.resize(1000, 600);
+    const QDateTime start = QDateTime::currentDateTime();
+    QElapsedTimer wall;
+    wall.start();
+    for (std::int64_t second = 0; second < kWeekSeconds; ++second) {
+        for (int station = 1; station <= kWeekStations; ++station) {
+            chart.Add(WeekReadingAt(station, second), start);
+        }
+        if (second % (24 * 3600) == 24 * 3600 - 1) {
+            std::printf("  day %lld: %.1f MB resident\n",
+                        static_cast<long long>(second / (24 * 3600) + 1), StatusMB("VmRSS"));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("  %lld readings in %.1f s of wall time\n",
+                static_cast<long long>(kWeekSeconds * kWeekStations), wall.elapsed() / 1000.0);
+    chart.show();
+    chart.SetFollow(false);
+    chart.ShowAll();
+    chart.Replot();
+    QCustomPlot* plot = chart.Plot();
+    const QCPRange full = plot->xAxis->range();
+    const std::vector<double> redraw = TimeRedraws(
+        *plot, runs, [&](int run) { plot->xAxis->setRange(full.lower - (run % 2), full.upper); });
+    const double peak = StatusMB("VmHWM");
+    PrintRow(
+        QStringLiteral("Live chart with its store, 7 days × %1 stations × %2 traces at 1 s "
+                       "(virtual time), resident memory")
+            .arg(kWeekStations)
+            .arg(kTraces),
+        QStringLiteral("peak %1 MB (%2 MB before the chart)").arg(Fixed(peak, 1), Fixed(before, 1)),
+        QStringLiteral("the whole process, Qt included"),
+        QStringLiteral("≤ %1 MB resident").arg(Fixed(kWeekMemoryGoalMB, 0)),
+        peak <= kWeekMemoryGoalMB);
+    PrintRow(QStringLiteral("Live chart full-span redraw, 7 days × %1 stations × %2 traces")
+                 .arg(kWeekStations)
+                 .arg(kTraces),
+             QStringLiteral("median %1 ms, max %2 ms of %3")
+                 .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
+                 .arg(runs),
+             QStringLiteral("the week at %1 pixel columns, %2 traces")
+                 .arg(plot->axisRect()->width())
+                 .arg(kWeekStations * kTraces),
+             QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
+    return true;
+}
+
 }  // namespace
 }  // namespace kvt::bench
 
@@ -388,7 +478,7 @@ int main(int argc, char** argv) {
     }
     if (parts.isEmpty()) {
         parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw"),
-                 QStringLiteral("fast")};
+                 QStringLiteral("week"), QStringLiteral("fast")};
     }
     bool ok = true;
     for (const QString& part : parts) {
@@ -398,12 +488,14 @@ int main(int argc, char** argv) {
             ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
         } else if (part == QLatin1String("redraw")) {
             ok = kvt::bench::MeasureRedraw() && ok;
+        } else if (part == QLatin1String("week")) {
+            ok = kvt::bench::MeasureWeek(quick ? 10 : 50) && ok;
         } else if (part == QLatin1String("fast")) {
             ok = kvt::bench::MeasureFast(fastMinutes) && ok;
         } else {
             std::fprintf(
                 stderr,
-                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [fast]\n");
+                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]\n");
             return 2;
         }
     }
