@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "benchrow.h"
@@ -101,6 +102,32 @@ LiveServices Services(SerialDriver& driver, LineSource& line, int port, int baud
     return s;
 }
 
+// The live view, shown, opening kvt7418-sim --pace at `baud` itself over the Qt serial driver.
+struct PacedLiveView {
+    explicit PacedLiveView(int baud) : baud(baud) {}
+
+    // False when the simulator does not come up.
+    bool Start() {
+        if (!sim.start(
+                {QStringLiteral("--pace"), QStringLiteral("--baud"), QString::number(baud)})) {
+            std::fprintf(stderr, "the simulator did not start\n");
+            return false;
+        }
+        mapping.map(1, sim.device());
+        driver = std::make_unique<QtSerialDriver>();  // reads the ports as mapped
+        view = std::make_unique<frmLive>(Services(*driver, line, 1, baud));
+        view->show();
+        return true;
+    }
+
+    int baud;
+    SimProcess sim;
+    PortMapping mapping;
+    ClosedLine line;
+    std::unique_ptr<QtSerialDriver> driver;
+    std::unique_ptr<frmLive> view;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 constexpr double kDayGoalMiB = 64;
@@ -165,17 +192,11 @@ bool MeasureFirst(int runs) {
         "First value: 开始 clicked to the end of the chart's first drawing with a point, "
         "Qt serial driver, kvt7418-sim --pace at 9600 baud, %d runs.\n",
         runs);
-    SimProcess sim;
-    if (!sim.start({QStringLiteral("--pace")})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    PacedLiveView paced(9600);
+    if (!paced.Start()) {
         return false;
     }
-    PortMapping mapping;
-    mapping.map(1, sim.device());
-    QtSerialDriver driver;
-    ClosedLine line;
-    frmLive view(Services(driver, line, 1, 9600));
-    view.show();
+    frmLive& view = *paced.view;
     QCustomPlot* plot = view.Chart().Plot();
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {
@@ -229,18 +250,11 @@ bool MeasureFast(int minutes) {
         "%d baud at \"尽快\" for %d min over the Qt serial driver; cycles and the process's CPU "
         "time over the whole run, from the first cycle (line limit %.1f cycles/s).\n",
         kFastBaud, minutes, limit);
-    SimProcess sim;
-    if (!sim.start(
-            {QStringLiteral("--pace"), QStringLiteral("--baud"), QString::number(kFastBaud)})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    PacedLiveView paced(kFastBaud);
+    if (!paced.Start()) {
         return false;
     }
-    PortMapping mapping;
-    mapping.map(1, sim.device());
-    QtSerialDriver driver;
-    ClosedLine line;
-    frmLive view(Services(driver, line, 1, kFastBaud));
-    view.show();
+    frmLive& view = *paced.view;
     auto* interval = view.findChild<QComboBox*>(QStringLiteral("cboInterval"));
     interval->setCurrentIndex(interval->findData(0));
     view.StartPolling();
@@ -372,7 +386,7 @@ bool MeasureRedraw() {
              QStringLiteral("median %1 ms, max %2 ms of %3")
                  .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
                  .arg(kRedraws),
-             QStringLiteral("the chart and its store hold them in %1 MiB").arg(Fixed(held, 0)),
+             QStringLiteral("the chart and its store hold them in %1 MiB").arg(Fixed(held, 1)),
              QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
     PrintRow(QStringLiteral("Live chart pan and zoom, 9 traces × %1 points").arg(kTracePoints),
              QStringLiteral("pan median %1 ms, max %2 ms; zoom median %3 ms, max %4 ms")
