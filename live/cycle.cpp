@@ -32,10 +32,18 @@ monitor::StationReading ReadingOf(const Cycle& cycle) {
         if (cell.state == CellState::Fault) {
             reading.traces[t] = Temperature{true, 0};
         } else if (cell.state == CellState::Value) {
-            reading.traces[t] =
-                Temperature{false, static_cast<std::int16_t>(std::lround(cell.celsius * 10))};
+            // A value beyond the register's range (a file's) at its end, never wrapped.
+            const double tenths = std::clamp(std::round(cell.celsius * 10), -32768.0, 32767.0);
+            reading.traces[t] = Temperature{false, static_cast<std::int16_t>(tenths)};
         }
     }
+    return reading;
+}
+
+monitor::StationReading ReadingOf(const Cycle& cycle, int station, std::int64_t timeMs) {
+    monitor::StationReading reading = ReadingOf(cycle);
+    reading.station = station;
+    reading.timeMs = timeMs;
     return reading;
 }
 

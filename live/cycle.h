@@ -69,6 +69,8 @@ QString TraceName(int trace);
 // back.
 monitor::StationReading ReadingOf(const Cycle& cycle);
 Cycle CycleOf(const monitor::StationReading& reading);
+// The same, as one station's reading at `timeMs` (on the chart's clock).
+monitor::StationReading ReadingOf(const Cycle& cycle, int station, std::int64_t timeMs);
 
 struct TraceStats {
     Cell latest;           // the last reading (value or fault) of an answered cycle

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "framepace.h"
 #include "global.h"
 #include "lineback.h"
 #include "livechart.h"
@@ -42,6 +43,9 @@ constexpr int kDefaultIntervalMs = 1000;
 // The largest station a request can address (one byte); 0 is broadcast, which never answers.
 constexpr int kMaxMarginMs = 10000;
 static_assert(LiveServices::kDefaultMarginMs == LineEngine::kDefaultMarginMs);
+// A cycle's read of the nine channels: the request, and the answer of 2 bytes a channel.
+constexpr std::size_t kRequestBytes = 8;
+constexpr std::size_t kAnswerBytes = 5 + 2 * kChannels;
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults, ColumnCount };
 
@@ -182,6 +186,10 @@ LiveServices DialogLiveServices() {
         return QFileDialog::getOpenFileName(parent, frmLive::tr("打开记录"), QString(),
                                             frmLive::tr("CSV 文件 (*.csv);;所有文件 (*)"));
     };
+    s.chooseChartFile = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, frmLive::tr("导出图表"), QString(),
+                                            frmLive::tr("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
+    };
     return s;
 }
 
@@ -203,6 +211,14 @@ frmLive::frmLive(const LiveServices& services, QWidget* parent)
         refresh_->stop();
         RefreshTable();
     });
+    display_ = new FramePace(
+        *services_.clock, *services_.timers,
+        [this] {
+            RefreshTable();
+            RefreshStatus();
+        },
+        this);
+    TieTableToChart();
     RefreshTable();
     RefreshStatus();
     SetControls();
@@ -236,6 +252,9 @@ void frmLive::BuildUi() {
     chkFollow_->setChecked(true);
     cmdShowAll_ = new QPushButton(tr("显示全部"), this);
     cmdShowAll_->setObjectName(QStringLiteral("cmdShowAll"));
+    cmdExportChart_ = new QPushButton(tr("导出图表..."), this);
+    cmdExportChart_->setObjectName(QStringLiteral("cmdExportChart"));
+    cmdExportChart_->setToolTip(tr("把图表按当前显示保存为 PNG 图片或 PDF 文件"));
     cmdRecord_ = new QPushButton(tr("开始记录..."), this);
     cmdRecord_->setObjectName(QStringLiteral("cmdRecord"));
     cmdOpen_ = new QPushButton(tr("打开记录..."), this);
@@ -252,11 +271,12 @@ void frmLive::BuildUi() {
     controls->addSpacing(16);
     controls->addWidget(chkFollow_);
     controls->addWidget(cmdShowAll_);
+    controls->addWidget(cmdExportChart_);
     controls->addStretch();
     controls->addWidget(cmdRecord_);
     controls->addWidget(cmdOpen_);
 
-    chart_ = new LiveChart(this);
+    chart_ = new LiveChart(this, services_.clock, services_.timers);
     chart_->setObjectName(QStringLiteral("chart"));
     table_ = new QTableWidget(kTraces, ColumnCount, this);
     table_->setObjectName(QStringLiteral("tblStats"));
@@ -273,7 +293,6 @@ void frmLive::BuildUi() {
         auto* name = new QTableWidgetItem(t == kColdJunction ? tr("冷端") : TraceName(t));
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         name->setCheckState(Qt::Checked);
-        name->setForeground(LiveChart::TraceColor(t));
         name->setToolTip(tr("在图中显示或隐藏"));
         table_->setItem(t, ColTrace, name);
         for (int c = ColLatest; c < ColumnCount; ++c) {
@@ -323,6 +342,7 @@ void frmLive::BuildUi() {
         chart_->SetFollow(false);
         chart_->ShowAll();
     });
+    connect(cmdExportChart_, &QPushButton::clicked, this, &frmLive::ExportChart);
     connect(cmdRecord_, &QPushButton::clicked, this,
             [this] { Recording() ? StopRecording() : StartRecording(); });
     connect(cmdOpen_, &QPushButton::clicked, this, [this] {
@@ -333,7 +353,7 @@ void frmLive::BuildUi() {
     });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == ColTrace) {
-            chart_->SetTraceVisible(item->row(), item->checkState() == Qt::Checked);
+            chart_->SetTraceVisible({station_, item->row()}, item->checkState() == Qt::Checked);
         }
     });
     connect(chart_, &LiveChart::readoutChanged, lblReadout_, &QLineEdit::setText);
@@ -412,13 +432,18 @@ void frmLive::StartPolling() {
     }
     stats_ = CycleStats();
     sendFailing_ = false;
-    // The span first, as the cleared chart starts showing it.
-    chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
-    chart_->Clear();
     engine_ =
         std::make_unique<LineEngine>(*driver, port_, baud_, *services_.clock, *services_.timers);
     engine_->SetMarginMs(services_.marginMs);
     engine_->SetCharBits(charBits);
+    // The span and the samples' spacing first, as the cleared chart starts showing and storing
+    // them; as fast as the line allows, a cycle is about its line time.
+    chart_->SetSpanSeconds(std::max(60.0, IntervalMs() / 1000.0 * 600));
+    chart_->SetSampleSpacingMs(IntervalMs() > 0 ? IntervalMs()
+                                                : engine_->TimeoutMs(kRequestBytes, kAnswerBytes) -
+                                                      engine_->MarginMs());
+    chart_->Clear();
+    TieTableToChart();
     poller_ = std::make_unique<LivePoller>(*engine_, *services_.clock, *services_.timers,
                                            services_.wallClock);
     connect(poller_.get(), &LivePoller::cycleDone, this, &frmLive::OnCycle);
@@ -475,20 +500,19 @@ void frmLive::OnCycle(const Cycle& cycle) {
     sendFailing_ = cycle.channels.status == ReadStatus::SendFailed ||
                    cycle.coldJunction.status == ReadStatus::SendFailed;
     stats_.Add(cycle);
-    chart_->Add(cycle);
+    chart_->Add(ReadingOf(cycle, station_, cycle.monotonicMs), cycle.time);
     if (recorder_ && !recorder_->Write(cycle)) {
         const QString error = recorder_->Error();
         recorder_.reset();
         SetControls();
         services_.warn(this, tr("实时监视"), error);
     }
-    RefreshTable();
-    RefreshStatus();
+    display_->Request();
 }
 
 int frmLive::StaleMs() const {
     const int interval = poller_ ? poller_->IntervalMs() : IntervalMs();
-    const int cycleMs = engine_ ? engine_->TimeoutMs(8, 5 + 2 * kChannels) : 0;
+    const int cycleMs = engine_ ? engine_->TimeoutMs(kRequestBytes, kAnswerBytes) : 0;
     return 2 * std::max(interval, cycleMs);
 }
 
@@ -589,6 +613,36 @@ void frmLive::RefreshStatus() {
     lblStatus_->setText(parts.join(QStringLiteral("  ·  ")));
 }
 
+void frmLive::TieTableToChart() {
+    const QSignalBlocker block(table_);
+    for (int t = 0; t < kTraces; ++t) {
+        QTableWidgetItem* name = table_->item(t, ColTrace);
+        name->setForeground(LiveChart::TraceColor({station_, t}));
+        chart_->SetTraceVisible({station_, t}, name->checkState() == Qt::Checked);
+    }
+}
+
+void frmLive::ExportChart() {
+    QString path = services_.chooseChartFile(this);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString title = tr("导出图表");
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) {
+        suffix = QStringLiteral("png");
+        path += QStringLiteral(".png");
+    }
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
+        services_.warn(this, title,
+                       tr("图表只能导出为 PNG 或 PDF 文件，不能导出为“%1”。").arg(path));
+        return;
+    }
+    if (!(suffix == QLatin1String("pdf") ? chart_->SavePdf(path) : chart_->SavePng(path))) {
+        services_.warn(this, title, tr("无法写入文件 %1。").arg(path));
+    }
+}
+
 void frmLive::SetControls() {
     const bool polling = Polling();
     cmdStart_->setEnabled(!polling && !engine_);
@@ -636,13 +690,19 @@ bool frmLive::OpenRecording(const QString& path) {
         return false;
     }
     stats_ = CycleStats();
-    chart_->Clear();
-    for (const Cycle& cycle : contents.cycles) {
-        stats_.Add(cycle);
-        chart_->Add(cycle);
-    }
     source_ = QFileInfo(path).fileName();
     port_ = 0;
+    station_ = 0;  // a recording names none
+    // Rows on the wall clock, about as far apart as on average.
+    const qint64 spanMs = contents.cycles.front().time.msecsTo(contents.cycles.back().time);
+    chart_->SetSampleSpacingMs(static_cast<double>(spanMs) /
+                               std::max<std::size_t>(1, contents.cycles.size() - 1));
+    chart_->Clear();
+    TieTableToChart();
+    for (const Cycle& cycle : contents.cycles) {
+        stats_.Add(cycle);
+        chart_->Add(ReadingOf(cycle, station_, cycle.time.toMSecsSinceEpoch()), cycle.time);
+    }
     chart_->SetFollow(false);
     chart_->ShowAll();
     RefreshTable();

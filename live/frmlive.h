@@ -6,12 +6,14 @@
 // adapts the main window to it; this window knows nothing of it), or, when the port is closed,
 // asks for port, rate, parity, stop bits and station (LiveServices::askLine) and opens the port
 // itself through a cComm of its own. While it runs, a LineEngine owns the line and a LivePoller
-// drives the cycles; each Cycle goes to the chart (LiveChart), the statistics (CycleStats) and,
-// while recording, the CsvRecorder. Stopping ends the cycles at once and gives the line back (or
-// closes the port it opened) once the engine's quiet time is over, so that a late answer is not
-// left for the next reader; closing the window gives it back at once. Ages (the stale marking) are
-// taken on the monotonic clock, the wall clock only labels the cycles. File dialogs, message boxes,
-// the port dialog and the wall clock come in through LiveServices, so tests need no dialog.
+// drives the cycles; each Cycle goes to the chart (LiveChart, as the station's reading), the
+// statistics (CycleStats) and, while recording, the CsvRecorder; the chart, the table and the
+// status line show them at a display rate (FramePace), not per cycle. Stopping ends the cycles at
+// once and gives the line back (or closes the port it opened) once the engine's quiet time is over,
+// so that a late answer is not left for the next reader; closing the window gives it back at once.
+// Ages (the stale marking) are taken on the monotonic clock, the wall clock only labels the cycles.
+// File dialogs, message boxes, the port dialog and the wall clock come in through LiveServices, so
+// tests need no dialog. The chart exports as PNG or PDF.
 #pragma once
 
 #include <QDateTime>
@@ -41,6 +43,7 @@ class LineEngine;
 namespace kvt::live {
 
 class CsvRecorder;
+class FramePace;
 class LiveChart;
 class LivePoller;
 
@@ -66,6 +69,8 @@ struct LiveServices {
     // A path to record to / to open; empty when the user cancelled.
     std::function<QString(QWidget* parent)> chooseRecordFile;
     std::function<QString(QWidget* parent)> chooseOpenFile;
+    // A path to export the chart to (.png or .pdf); empty when the user cancelled.
+    std::function<QString(QWidget* parent)> chooseChartFile;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
     // The turnaround margin of each exchange's time-out (LineEngine::SetMarginMs), ms.
     int marginMs = kDefaultMarginMs;
@@ -117,6 +122,10 @@ private:
     void ReleaseLine();
     void RefreshTable();
     void RefreshStatus();
+    // The table's trace names in the chart's colours, and its ticks on the chart, for the
+    // station shown.
+    void TieTableToChart();
+    void ExportChart();
     void SetControls();
     int StaleMs() const;
     int IntervalMs() const;
@@ -130,11 +139,13 @@ private:
     QCheckBox* chkColdJunction_ = nullptr;
     QCheckBox* chkFollow_ = nullptr;
     QPushButton* cmdShowAll_ = nullptr;
+    QPushButton* cmdExportChart_ = nullptr;
     QPushButton* cmdRecord_ = nullptr;
     QPushButton* cmdOpen_ = nullptr;
     QLineEdit* lblReadout_ = nullptr;
     QLineEdit* lblStatus_ = nullptr;
     Timer* refresh_ = nullptr;
+    FramePace* display_ = nullptr;  // the table and the status line after cycles
 
     // The line while polling, and after it until the engine is done with it: borrowed from the
     // main window or opened here.
@@ -142,7 +153,7 @@ private:
     std::unique_ptr<cComm> ownPort_;
     int port_ = 0;
     int baud_ = 0;
-    int station_ = 0;
+    int station_ = 0;  // 0 while a recording is shown
     std::unique_ptr<LineEngine> engine_;
     std::unique_ptr<LivePoller> poller_;
     std::unique_ptr<CsvRecorder> recorder_;

@@ -1419,6 +1419,14 @@ Certificates: %4</translation>
         <source>错误</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>站%1 %2</source>
+        <translation>S%1 %2</translation>
+    </message>
+    <message>
+        <source>温度趋势</source>
+        <translation>Temperature trend</translation>
+    </message>
 </context>
 <context>
     <name>kvt::live::frmLive</name>
@@ -1661,6 +1669,30 @@ Certificates: %4</translation>
     <message>
         <source>请求发送失败，每 %1 秒重试</source>
         <translation>Requests cannot be sent; retrying every %1 s</translation>
+    </message>
+    <message>
+        <source>导出图表</source>
+        <translation>Export chart</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png);;PDF 文件 (*.pdf)</source>
+        <translation>PNG image (*.png);;PDF file (*.pdf)</translation>
+    </message>
+    <message>
+        <source>导出图表...</source>
+        <translation>Export chart...</translation>
+    </message>
+    <message>
+        <source>把图表按当前显示保存为 PNG 图片或 PDF 文件</source>
+        <translation>Save the chart as shown as a PNG image or a PDF file</translation>
+    </message>
+    <message>
+        <source>图表只能导出为 PNG 或 PDF 文件，不能导出为“%1”。</source>
+        <translation>The chart can be exported only as a PNG or PDF file, not as “%1”.</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1。</source>
+        <translation>Cannot write the file %1.</translation>
     </message>
 </context>
 <context>

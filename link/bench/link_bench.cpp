@@ -69,6 +69,8 @@ std::optional<EngineFigures> MeasureEngine(int baud, double seconds) {
     EngineFigures figures;
     {
         LineEngine engine(driver, kPort, baud, SystemClock(), EventLoopTimers());
+        // As the live view tells it of a line at 8N1.
+        engine.SetCharBits(kBitsPerChar);
         QElapsedTimer clock;
         std::int64_t cycles = -1;  // the first answer starts the count
         std::function<void(const ExchangeResult&)> next = [&](const ExchangeResult& r) {

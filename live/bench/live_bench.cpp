@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live view's performance figures, as scripts/bench collects them into docs/performance.md:
 //   day      24 h of polling at 1 s in virtual time (the simulated module behind the fake driver),
-//            the window and its chart shown; resident memory before and after, the chart
-//            holding every point;
+//            the window and its chart shown; resident memory before and after;
 //   first    from 开始 to the first value drawn on the chart, over the Qt serial driver against
 //            kvt7418-sim --pace on a pseudo-terminal, beside one cycle's line time;
 //   redraw   the live chart with 9 traces of 200,000 points: full-span redraws, and pans and
-//            zooms of a tenth of the span; 50 each, median and maximum.
+//            zooms of a tenth of the span; 50 each, median and maximum;
+//   week     the chart with its store fed 7 days × 8 stations × 10 traces at 1 s (virtual
+//            time): peak resident memory, and 50 full-span redraws (10 with --quick);
+//   fast     an hour (a minute with --quick, N with --minutes) at "尽快" over the Qt serial
+//            driver against kvt7418-sim --pace at 115200 baud, the chart shown: the cycle rate
+//            and the process's CPU over the whole run.
 // Each figure is printed as a table row (benchrow.h) after lines of commentary.
 //
-//   live_bench [--quick] [day] [first] [redraw]      none named: all three
+//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]    none named: all
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -20,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "benchrow.h"
@@ -30,6 +36,7 @@
 #include "qcustomplot.h"
 #include "qtserialdriver.h"
 #include "simprocess.h"
+#include "weekreadings.h"
 
 namespace kvt::bench {
 namespace {
@@ -63,6 +70,19 @@ double RssMiB() {
     return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
 }
 
+// One cycle on the line: the 8-byte request, the 3.5-character gap, the 23-byte answer, at 10
+// bits a character (8N1).
+double CycleLineMs(int baud) {
+    return (8 + 3.5 + 23) * 10 * 1000.0 / baud;
+}
+
+// CPU time of the whole process (every thread), ms.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // No line of the console window: the live view opens its own port.
 class ClosedLine : public LineSource {
 public:
@@ -81,6 +101,32 @@ LiveServices Services(SerialDriver& driver, LineSource& line, int port, int baud
     };
     return s;
 }
+
+// The live view, shown, opening kvt7418-sim --pace at `baud` itself over the Qt serial driver.
+struct PacedLiveView {
+    explicit PacedLiveView(int baud) : baud(baud) {}
+
+    // False when the simulator does not come up.
+    bool Start() {
+        if (!sim.start(
+                {QStringLiteral("--pace"), QStringLiteral("--baud"), QString::number(baud)})) {
+            std::fprintf(stderr, "the simulator did not start\n");
+            return false;
+        }
+        mapping.map(1, sim.device());
+        driver = std::make_unique<QtSerialDriver>();  // reads the ports as mapped
+        view = std::make_unique<frmLive>(Services(*driver, line, 1, baud));
+        view->show();
+        return true;
+    }
+
+    int baud;
+    SimProcess sim;
+    PortMapping mapping;
+    ClosedLine line;
+    std::unique_ptr<QtSerialDriver> driver;
+    std::unique_ptr<frmLive> view;
+};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -120,19 +166,20 @@ bool MeasureDay(int hours) {
     view.Chart().Replot();
     const double after = RssMiB();
     const qint64 cycles = view.Stats().cycles();
-    const int points = view.Chart().PointCount(0);
+    const int points = view.Chart().PointCount({1, 0});
     view.StopPolling();
     std::printf("  %lld cycles in %.1f s of wall time\n", static_cast<long long>(cycles),
                 wall.elapsed() / 1000.0);
     const double growth = after - before;
     const double goal = kDayGoalMiB;
-    PrintRow(
-        QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
-            .arg(hours),
-        QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
-            .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
-        QStringLiteral("%1 cycles; the chart holds %2 points per trace").arg(cycles).arg(points),
-        QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)), growth <= goal && points == cycles);
+    PrintRow(QStringLiteral("Memory growth, %1 h of polling at 1 s (virtual time), chart shown")
+                 .arg(hours),
+             QStringLiteral("%1 MiB (VmRSS %2 → %3 MiB)")
+                 .arg(Fixed(growth, 1), Fixed(before, 1), Fixed(after, 1)),
+             QStringLiteral("%1 cycles; the chart holds %2 samples and buckets per trace")
+                 .arg(cycles)
+                 .arg(points),
+             QStringLiteral("≤ %1 MiB").arg(Fixed(goal, 0)), growth <= goal);
     return cycles > 0;
 }
 
@@ -145,24 +192,18 @@ bool MeasureFirst(int runs) {
         "First value: 开始 clicked to the end of the chart's first drawing with a point, "
         "Qt serial driver, kvt7418-sim --pace at 9600 baud, %d runs.\n",
         runs);
-    SimProcess sim;
-    if (!sim.start({QStringLiteral("--pace")})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    PacedLiveView paced(9600);
+    if (!paced.Start()) {
         return false;
     }
-    PortMapping mapping;
-    mapping.map(1, sim.device());
-    QtSerialDriver driver;
-    ClosedLine line;
-    frmLive view(Services(driver, line, 1, 9600));
-    view.show();
+    frmLive& view = *paced.view;
     QCustomPlot* plot = view.Chart().Plot();
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         bool drawn = false;
         const QMetaObject::Connection c = QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
-            if (!drawn && view.Chart().PointCount(0) > 0) {
+            if (!drawn && view.Chart().PointCount({1, 0}) > 0) {
                 drawn = true;
                 ms.push_back(timer.nsecsElapsed() / 1e6);
             }
@@ -185,9 +226,7 @@ bool MeasureFirst(int runs) {
         QTimer::singleShot(200, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    // One cycle on the line: the 8-byte request, the 3.5-character gap, the 23-byte answer, at
-    // 10 bits a character.
-    const double cycleMs = (8 + 3.5 + 23) * 10 * 1000.0 / 9600;
+    const double cycleMs = CycleLineMs(9600);
     const double goal = cycleMs + kFirstGoalMarginMs;
     PrintRow(
         QStringLiteral("开始 to the first value on the chart, 9600 baud, %1 runs").arg(runs),
@@ -200,9 +239,110 @@ bool MeasureFirst(int runs) {
 
 // ---------------------------------------------------------------------------------------------
 
+constexpr int kFastBaud = 115200;
+constexpr double kFastGoalRatio = 0.8;
+constexpr double kFastGoalCpu = 0.5;  // of a core
+
+bool MeasureFast(int minutes) {
+    const double limit = 1000 / CycleLineMs(kFastBaud);
+    std::printf(
+        "As fast as the line allows: the live view, its chart shown, reads kvt7418-sim --pace at "
+        "%d baud at \"尽快\" for %d min over the Qt serial driver; cycles and the process's CPU "
+        "time over the whole run, from the first cycle (line limit %.1f cycles/s).\n",
+        kFastBaud, minutes, limit);
+    PacedLiveView paced(kFastBaud);
+    if (!paced.Start()) {
+        return false;
+    }
+    frmLive& view = *paced.view;
+    auto* interval = view.findChild<QComboBox*>(QStringLiteral("cboInterval"));
+    interval->setCurrentIndex(interval->findData(0));
+    view.StartPolling();
+    QElapsedTimer limitTimer;
+    limitTimer.start();
+    while (view.Stats().cycles() == 0 && limitTimer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    if (view.Stats().cycles() == 0) {
+        std::fprintf(stderr, "fast: no cycle within 3 s\n");
+        return false;
+    }
+    const qint64 firstCycles = view.Stats().cycles();
+    const double firstCpu = ProcessCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    // A line a minute (ten seconds in a run of a minute): the rate and CPU of that stretch.
+    const int stepMs = minutes > 1 ? 60000 : 10000;
+    qint64 stepCycles = firstCycles;
+    double stepCpu = firstCpu;
+    qint64 stepStart = 0;
+    std::vector<double> rates;
+    QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        const qint64 now = wall.elapsed();
+        const qint64 cycles = view.Stats().cycles();
+        const double cpu = ProcessCpuMs();
+        const double seconds = (now - stepStart) / 1000.0;
+        rates.push_back((cycles - stepCycles) / seconds);
+        std::printf("  %6.0f s: %.1f cycles/s, %.1f %% of a core; %.1f MiB\n", now / 1000.0,
+                    rates.back(), 100 * (cpu - stepCpu) / (now - stepStart), RssMiB());
+        std::fflush(stdout);
+        stepCycles = cycles;
+        stepCpu = cpu;
+        stepStart = now;
+    });
+    step.start(stepMs);
+    QEventLoop loop;
+    QTimer::singleShot(minutes * 60000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const qint64 cycles = view.Stats().cycles() - firstCycles;
+    const double cpu = (ProcessCpuMs() - firstCpu) / (seconds * 1000);
+    const qint64 unanswered = view.Stats().unanswered();
+    view.StopPolling();
+    const double rate = cycles / seconds;
+    const double ratio = rate / limit;
+    PrintRow(
+        QStringLiteral("Live view at 尽快, %1 baud, chart shown, %2 min")
+            .arg(kFastBaud)
+            .arg(minutes),
+        QStringLiteral("%1 cycles/s (%2 × line limit), %3 % of a core")
+            .arg(Fixed(rate, 1), Fixed(ratio, 3), Fixed(100 * cpu, 1)),
+        QStringLiteral("line limit %1/s; %2 cycles, %3 unanswered; slowest %4 cycles/s, "
+                       "last %5 cycles/s")
+            .arg(Fixed(limit, 1))
+            .arg(cycles)
+            .arg(unanswered)
+            .arg(Fixed(rates.empty() ? rate : *std::min_element(rates.begin(), rates.end()), 1),
+                 Fixed(rates.empty() ? rate : rates.back(), 1)),
+        QStringLiteral("≥ %1 × line limit, ≤ %2 % of a core over the whole run")
+            .arg(Fixed(kFastGoalRatio, 1))
+            .arg(Fixed(100 * kFastGoalCpu, 0)),
+        ratio >= kFastGoalRatio && cpu <= kFastGoalCpu);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 constexpr int kTracePoints = 200000;
 constexpr int kRedraws = 50;
 constexpr double kRedrawGoalMs = 33;
+
+// The time of each of `runs` redraws, in ms, each after `change(run)` (a range change, so that
+// nothing of the last picture can be reused).
+std::vector<double> TimeRedraws(QCustomPlot& plot, int runs,
+                                const std::function<void(int)>& change) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        change(run);
+        QElapsedTimer timer;
+        timer.start();
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
 
 bool MeasureRedraw() {
     std::printf(
@@ -211,7 +351,7 @@ bool MeasureRedraw() {
         kTracePoints, kRedraws);
     live::LiveChart chart;
     chart.resize(1000, 600);
-    chart.SetTraceVisible(live::kColdJunction, false);
+    chart.SetTraceVisible({1, live::kColdJunction}, false);
     const QDateTime start = QDateTime::currentDateTime();
     const double before = RssMiB();
     for (int i = 0; i < kTracePoints; ++i) {
@@ -221,7 +361,7 @@ bool MeasureRedraw() {
             cycle.cells[ch] = {live::CellState::Value,
                                20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1};
         }
-        chart.Add(cycle);
+        chart.Add(live::ReadingOf(cycle, 1, i * std::int64_t{1000}), cycle.time);
     }
     const double held = RssMiB() - before;
     chart.show();
@@ -230,15 +370,7 @@ bool MeasureRedraw() {
     chart.Replot();
     QCustomPlot* plot = chart.Plot();
     const auto time = [&](const std::function<void(int)>& change) {
-        std::vector<double> ms;
-        for (int run = 0; run < kRedraws; ++run) {
-            change(run);
-            QElapsedTimer timer;
-            timer.start();
-            plot->replot(QCustomPlot::rpImmediateRefresh);
-            ms.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        return ms;
+        return TimeRedraws(*plot, kRedraws, change);
     };
     const QCPRange full = plot->xAxis->range();
     const std::vector<double> redraw =
@@ -254,7 +386,7 @@ bool MeasureRedraw() {
              QStringLiteral("median %1 ms, max %2 ms of %3")
                  .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
                  .arg(kRedraws),
-             QStringLiteral("the points held in %1 MiB").arg(Fixed(held, 0)),
+             QStringLiteral("the chart and its store hold them in %1 MiB").arg(Fixed(held, 1)),
              QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
     PrintRow(QStringLiteral("Live chart pan and zoom, 9 traces × %1 points").arg(kTracePoints),
              QStringLiteral("pan median %1 ms, max %2 ms; zoom median %3 ms, max %4 ms")
@@ -266,6 +398,86 @@ bool MeasureRedraw() {
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+
+constexpr double kWeekMemoryGoalMB = 200;
+
+// Resident memory now and its peak since the last ResetPeakResident, in MB of 10^6 bytes.
+double StatusMB(const char* field) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(field));
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() * 1024 / 1e6 : 0;
+}
+
+void ResetPeakResident() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("5");  // the peak (VmHWM) back to what is resident now
+    }
+}
+
+bool MeasureWeek(int runs) {
+    using monitor::kTraces;
+    std::printf(
+        "Week: the live chart, 1000 × 600 px, fed 7 days at 1 s of %d stations × %d traces in "
+        "virtual time (a slow swing, an hourly spike, now and then a fault mark or a missed "
+        "answer); the process's peak resident memory (VmHWM) from before the chart was made; "
+        "%d full-span redraws.\n",
+        kWeekStations, kTraces, runs);
+    ResetPeakResident();
+    const double before = StatusMB("VmRSS");
+    live::LiveChart chart;
+    chart.resize(1000, 600);
+    const QDateTime start = QDateTime::currentDateTime();
+    QElapsedTimer wall;
+    wall.start();
+    for (std::int64_t second = 0; second < kWeekSeconds; ++second) {
+        for (int station = 1; station <= kWeekStations; ++station) {
+            chart.Add(WeekReadingAt(station, second), start);
+        }
+        if (second % (24 * 3600) == 24 * 3600 - 1) {
+            std::printf("  day %lld: %.1f MB resident\n",
+                        static_cast<long long>(second / (24 * 3600) + 1), StatusMB("VmRSS"));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("  %lld readings in %.1f s of wall time\n",
+                static_cast<long long>(kWeekSeconds * kWeekStations), wall.elapsed() / 1000.0);
+    chart.show();
+    chart.SetFollow(false);
+    chart.ShowAll();
+    chart.Replot();
+    QCustomPlot* plot = chart.Plot();
+    const QCPRange full = plot->xAxis->range();
+    const std::vector<double> redraw = TimeRedraws(
+        *plot, runs, [&](int run) { plot->xAxis->setRange(full.lower - (run % 2), full.upper); });
+    const double peak = StatusMB("VmHWM");
+    PrintRow(
+        QStringLiteral("Live chart with its store, 7 days × %1 stations × %2 traces at 1 s "
+                       "(virtual time), resident memory")
+            .arg(kWeekStations)
+            .arg(kTraces),
+        QStringLiteral("peak %1 MB (%2 MB before the chart)").arg(Fixed(peak, 1), Fixed(before, 1)),
+        QStringLiteral("the whole process, Qt included"),
+        QStringLiteral("≤ %1 MB resident").arg(Fixed(kWeekMemoryGoalMB, 0)),
+        peak <= kWeekMemoryGoalMB);
+    PrintRow(QStringLiteral("Live chart full-span redraw, 7 days × %1 stations × %2 traces")
+                 .arg(kWeekStations)
+                 .arg(kTraces),
+             QStringLiteral("median %1 ms, max %2 ms of %3")
+                 .arg(Fixed(Median(redraw), 1), Fixed(Max(redraw), 1))
+                 .arg(runs),
+             QStringLiteral("the week at %1 pixel columns, %2 traces")
+                 .arg(plot->axisRect()->width())
+                 .arg(kWeekStations * kTraces),
+             QStringLiteral("≤ %1 ms median").arg(kRedrawGoalMs), Median(redraw) <= kRedrawGoalMs);
+    return true;
+}
+
 }  // namespace
 }  // namespace kvt::bench
 
@@ -273,8 +485,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList parts = app.arguments().mid(1);
     const bool quick = parts.removeAll(QStringLiteral("--quick")) > 0;
+    int fastMinutes = quick ? 1 : 60;
+    if (const qsizetype at = parts.indexOf(QStringLiteral("--minutes")); at >= 0) {
+        fastMinutes = at + 1 < parts.size() ? std::max(1, parts[at + 1].toInt()) : fastMinutes;
+        parts.remove(at, std::min<qsizetype>(2, parts.size() - at));
+    }
     if (parts.isEmpty()) {
-        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw")};
+        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw"),
+                 QStringLiteral("week"), QStringLiteral("fast")};
     }
     bool ok = true;
     for (const QString& part : parts) {
@@ -284,8 +502,14 @@ int main(int argc, char** argv) {
             ok = kvt::bench::MeasureFirst(quick ? 3 : 10) && ok;
         } else if (part == QLatin1String("redraw")) {
             ok = kvt::bench::MeasureRedraw() && ok;
+        } else if (part == QLatin1String("week")) {
+            ok = kvt::bench::MeasureWeek(quick ? 10 : 50) && ok;
+        } else if (part == QLatin1String("fast")) {
+            ok = kvt::bench::MeasureFast(fastMinutes) && ok;
         } else {
-            std::fprintf(stderr, "usage: live_bench [--quick] [day] [first] [redraw]\n");
+            std::fprintf(
+                stderr,
+                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]\n");
             return 2;
         }
     }

@@ -8,8 +8,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -20,6 +24,7 @@
 #include "frmlive.h"
 #include "livechart.h"
 #include "moduledevice.h"
+#include "pdftext.h"
 #include "qcustomplot.h"
 #include "recording.h"
 
@@ -75,6 +80,7 @@ struct Rig {
         };
         services.chooseRecordFile = [this](QWidget*) { return recordPath; };
         services.chooseOpenFile = [this](QWidget*) { return openPath; };
+        services.chooseChartFile = [this](QWidget*) { return chartPath; };
         services.warn = [this](QWidget*, const QString& title, const QString& text) {
             warnings << title + QStringLiteral(": ") + text;
         };
@@ -110,6 +116,7 @@ struct Rig {
     int asked = 0;
     QString recordPath;
     QString openPath;
+    QString chartPath;
     QStringList warnings;
     std::unique_ptr<frmLive> window;
 };
@@ -130,6 +137,8 @@ private slots:
     void aValueGoesStaleBetweenCycles();
     void aStepOfTheWallClockChangesNoAge();
     void aRunPastTheWrapOfTheTickCount();
+    void theChartIsDrawnAtADisplayRate();
+    void theChartExportsAsPngAndPdf();
     void failingSendsAreRetriedEverySecond();
     void theLineGoesBackOnceQuiet();
     void theStoredMarginSizesTheTimeout_data();
@@ -163,7 +172,7 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
         QCOMPARE(rig.cell(ch, ColMin), QString(kSetPoints[ch]));
         QCOMPARE(rig.cell(ch, ColMax), QString(kSetPoints[ch]));
         QCOMPARE(rig.cell(ch, ColFaults), QString("0"));
-        QCOMPARE(rig.window->Chart().PointCount(ch), 5);
+        QCOMPARE(rig.window->Chart().PointCount({1, ch}), 5);
     }
     QCOMPARE(rig.cell(0, ColMean), QString("23.50"));
     QCOMPARE(rig.cell(9, ColLatest), QString());  // the cold junction is not read
@@ -205,7 +214,7 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     QCOMPARE(rig.window->Stats().unanswered(), 2);
     QVERIFY(rig.window->StatusText().contains("超时 2"));
     // Every cycle is a point of every trace; the unanswered ones are breaks (NaN).
-    QCOMPARE(rig.window->Chart().PointCount(0), 4);
+    QCOMPARE(rig.window->Chart().PointCount({1, 0}), 4);
     const QString readout = rig.window->Chart().ReadoutAt(KeyAt(3500));
     QVERIFY2(readout.contains("CH1 —"), qPrintable(readout));
     QVERIFY2(rig.window->Chart().ReadoutAt(KeyAt(1500)).contains("CH1 23.5"),
@@ -258,6 +267,15 @@ void LiveViewTest::aStepOfTheWallClockChangesNoAge() {
     QVERIFY(rig.stale(0));
     // The labels follow the wall clock, read at each cycle.
     QCOMPARE(rig.window->Stats()[0].latestTime, Rig::kStart.addMSecs(3000 - 3600 * 1000));
+    // The chart's time goes on from the run's start whatever the machine's clock does: the
+    // cycle at 3 s follows the one at 2 s, and the view follows it there.
+    QCOMPARE(rig.window->Chart().PointCount({1, 0}), 5);  // 0 to 4000, the last unanswered
+    QVERIFY2(rig.window->Chart().ReadoutAt(KeyAt(2500)).contains("CH1 23.5"),
+             qPrintable(rig.window->Chart().ReadoutAt(KeyAt(2500))));
+    const QCPRange shown = rig.window->Chart().Plot()->xAxis->range();
+    QVERIFY2(
+        shown.contains(KeyAt(3000)) && shown.upper < KeyAt(3000 + 3600 * 1000),
+        qPrintable(QStringLiteral("%1..%2").arg(shown.lower, 0, 'f').arg(shown.upper, 0, 'f')));
 }
 
 void LiveViewTest::aRunPastTheWrapOfTheTickCount() {
@@ -277,6 +295,99 @@ void LiveViewTest::aRunPastTheWrapOfTheTickCount() {
         QCOMPARE(cycles[i].time, Rig::kStart.addSecs(qint64(i) * 3600));
     }
     QVERIFY(!rig.stale(0));
+}
+
+void LiveViewTest::theChartIsDrawnAtADisplayRate() {
+    Rig rig;
+    rig.setInterval(0);  // as fast as the line allows: a cycle every few milliseconds
+    QCustomPlot* plot = rig.window->Chart().Plot();
+    auto* status = rig.window->findChild<QLineEdit*>("lblStatus");
+    int drawn = 0;
+    int statusShown = 0;
+    QObject::connect(plot, &QCustomPlot::afterReplot, [&] { ++drawn; });
+    QObject::connect(status, &QLineEdit::textChanged, [&] { ++statusShown; });
+    rig.window->StartPolling();
+    // A second, the event loop turning between the cycles as it does in a real run.
+    for (int ms = 0; ms < 1000; ++ms) {
+        rig.time.advance(1);
+        QApplication::processEvents();
+    }
+    // Each cycle waits for the line's silence before its request, 3.5 characters at 9600 baud
+    // (4 whole ms and the clock's millisecond): many more cycles than frames.
+    const qint64 cycles = rig.window->Stats().cycles();
+    QVERIFY2(cycles > 100, qPrintable(QString::number(cycles)));
+    // Once a frame of 40 ms at most (and the first at once), however many cycles came.
+    QVERIFY2(drawn >= 20 && drawn <= 1000 / 40 + 1, qPrintable(QString::number(drawn)));
+    QVERIFY2(statusShown >= 20 && statusShown <= 1000 / 40 + 2,
+             qPrintable(QString::number(statusShown)));
+    // The last cycle is shown within a frame of it: the view follows it, the status counts it.
+    rig.window->StopPolling();
+    rig.time.advance(40);
+    QApplication::processEvents();
+    const qint64 last = rig.window->Stats().cycles();
+    QVERIFY2(rig.window->StatusText().contains(QStringLiteral("周期 %1").arg(last)),
+             qPrintable(rig.window->StatusText()));
+    // Following, the view ends a twentieth of its span after the latest reading.
+    const QCPRange shown = plot->xAxis->range();
+    QCOMPARE(shown.upper - shown.size() * 0.05,
+             KeyAt(int(rig.window->Stats()[0].latestMonotonicMs)));
+}
+
+void LiveViewTest::theChartExportsAsPngAndPdf() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.window->StartPolling();
+    rig.time.advance(5500);
+    rig.window->StopPolling();
+    rig.time.advance(100);
+    QCustomPlot* plot = rig.window->Chart().Plot();
+    QVERIFY(rig.button("cmdExportChart"));
+
+    // A picture of the chart as shown: CH1's line (#1f77b4, smoothed into the white) where its
+    // reading at 2 s lies.
+    rig.chartPath = dir.filePath("chart");  // no suffix: a PNG
+    rig.button("cmdExportChart")->click();
+    QImage picture(dir.filePath("chart.png"));
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), plot->size());
+    const int x = int(plot->xAxis->coordToPixel(KeyAt(2000)));
+    const int y = int(plot->yAxis->coordToPixel(23.5));
+    bool ch1 = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const QColor c = picture.pixelColor(x, y + dy);
+        ch1 = ch1 || (c.blue() - c.red() > 50 && c.blue() > c.green());
+    }
+    QVERIFY(ch1);
+
+    // A PDF page with its text: the value axis's label, the time axis's dates and times, the
+    // legend's names.
+    rig.chartPath = dir.filePath("chart.PDF");
+    rig.button("cmdExportChart")->click();
+    QVERIFY(QFileInfo(rig.chartPath).size() > 1000);
+    QCOMPARE(PdfPages(rig.chartPath), 1);
+    const QStringList lines = PdfLines(rig.chartPath);
+    const QString text = lines.join('\n');
+    // The ticks in the machine's local time.
+    const QString day = Rig::kStart.toLocalTime().toString("yyyy-MM-dd");
+    QVERIFY2(text.contains(day) && text.contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d")),
+             qPrintable(text));
+    QVERIFY2(!LineWith(lines, {"CH1"}).isEmpty() && !LineWith(lines, {"CH9"}).isEmpty(),
+             qPrintable(text));
+    QVERIFY(rig.warnings.isEmpty());
+
+    // Neither picture nor PDF, or a folder that is not there: a message, no file.
+    rig.chartPath = dir.filePath("chart.jpg");
+    rig.button("cmdExportChart")->click();
+    QVERIFY(!QFile::exists(rig.chartPath));
+    rig.chartPath = dir.filePath("no/such/folder/chart.pdf");
+    rig.button("cmdExportChart")->click();
+    QCOMPARE(rig.warnings, (QStringList{"导出图表: 图表只能导出为 PNG 或 PDF 文件，不能导出为“" +
+                                            dir.filePath("chart.jpg") + "”。",
+                                        "导出图表: 无法写入文件 " + rig.chartPath + "。"}));
+    // Cancelled: nothing.
+    rig.chartPath.clear();
+    rig.button("cmdExportChart")->click();
+    QCOMPARE(rig.warnings.size(), 2);
 }
 
 void LiveViewTest::failingSendsAreRetriedEverySecond() {
@@ -397,7 +508,8 @@ void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
     const QString readout = rig.window->Chart().ReadoutAt(KeyAt(1200));
     QVERIFY2(readout.contains("CH6 错误") && readout.contains("CH5 30.4"), qPrintable(readout));
     // No point of the trace lies at the mark's value: the value axis never reaches -204.8.
-    QCPGraph* ch6 = rig.window->Chart().Plot()->graph(2 * 5);
+    QCPGraph* ch6 = rig.window->Chart().Graph({1, 5});
+    QVERIFY(ch6 && !ch6->data()->isEmpty());
     for (auto it = ch6->data()->constBegin(); it != ch6->data()->constEnd(); ++it) {
         QVERIFY(std::isnan(it->value));
     }
@@ -586,7 +698,7 @@ void LiveViewTest::openingARecordedFile() {
         "not a row\r\n");
     file.close();
     rig.button("cmdOpen")->click();
-    QCOMPARE(rig.window->Chart().PointCount(0), 3);
+    QCOMPARE(rig.window->Chart().PointCount({0, 0}), 3);  // a file names no station
     QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));
     QCOMPARE(rig.cell(0, ColMin), QString("20.0"));
     QCOMPARE(rig.cell(0, ColMax), QString("22.0"));

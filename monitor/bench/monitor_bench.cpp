@@ -17,19 +17,16 @@
 
 #include "benchrow.h"
 #include "seriesstore.h"
+#include "weekreadings.h"
 
 namespace kvt::bench {
 namespace {
 
-using monitor::kColdJunction;
 using monitor::kTraces;
 using monitor::SeriesStore;
-using monitor::StationReading;
 using monitor::StoreShape;
 using monitor::TraceView;
 
-constexpr int kStations = 8;
-constexpr std::int64_t kWeekSeconds = 7 * 24 * 3600;
 constexpr int kColumns = 1000;
 constexpr double kMemoryGoalMB = 200;
 constexpr double kQueryGoalMs = 33;
@@ -41,39 +38,21 @@ double PeakResidentMB() {
     return static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;  // ru_maxrss is in KiB
 }
 
-// A reading of every trace: a slow swing per station and trace, a fault mark now and then, a
-// spike once an hour, a missed answer once in 5000 cycles.
-StationReading ReadingAt(int station, std::int64_t second) {
-    StationReading r{station, second * 1000, (second + station) % 5000 != 0, {}};
-    for (int trace = 0; trace < kTraces; ++trace) {
-        const double swing = 50 * std::sin(static_cast<double>(second) / 3600 + trace);
-        const int base = trace == kColdJunction ? 300 : 200 + 100 * station + 10 * trace;
-        if ((second * 7 + trace + station) % 20011 == 0) {
-            r.traces[trace] = Temperature{true, 0};
-        } else {
-            const int spike = (second + 97 * trace) % 3600 == 0 ? 5000 : 0;
-            r.traces[trace] =
-                Temperature{false, static_cast<std::int16_t>(base + std::lround(swing) + spike)};
-        }
-    }
-    return r;
-}
-
 int Run(bool quick) {
     const int rounds = quick ? 10 : 50;
     std::printf(
         "Store: 7 days at 1 s of %d stations x %d traces in virtual time; peak resident memory "
         "(ru_maxrss) before and after; "
         "%d full-span queries of every trace at %d columns.\n",
-        kStations, kTraces, rounds, kColumns);
+        kWeekStations, kTraces, rounds, kColumns);
     const StoreShape shape;
     SeriesStore store(shape);
     const double before = PeakResidentMB();
     QElapsedTimer wall;
     wall.start();
     for (std::int64_t second = 0; second < kWeekSeconds; ++second) {
-        for (int station = 1; station <= kStations; ++station) {
-            store.Add(ReadingAt(station, second));
+        for (int station = 1; station <= kWeekStations; ++station) {
+            store.Add(WeekReadingAt(station, second));
         }
         if (second % (24 * 3600) == 24 * 3600 - 1) {
             std::printf("  day %lld: peak %.1f MB, %zu samples and buckets held\n",
@@ -86,7 +65,7 @@ int Run(bool quick) {
     const double after = PeakResidentMB();
     const std::size_t bound = shape.Bound() * store.Traces();
     std::printf("  %lld readings stored in %.1f s of wall time; %zu held of at most %zu\n",
-                static_cast<long long>(kWeekSeconds * kStations), fillS, store.Stored(), bound);
+                static_cast<long long>(kWeekSeconds * kWeekStations), fillS, store.Stored(), bound);
 
     std::vector<double> ms;
     std::size_t columnsWithSpike = 0;
@@ -94,13 +73,14 @@ int Run(bool quick) {
         QElapsedTimer t;
         t.start();
         std::size_t spikes = 0;
-        for (int station = 1; station <= kStations; ++station) {
+        for (int station = 1; station <= kWeekStations; ++station) {
             for (int trace = 0; trace < kTraces; ++trace) {
                 const TraceView view =
                     store.Find(station, trace)->Query(0, (kWeekSeconds - 1) * 1000, kColumns);
                 spikes += static_cast<std::size_t>(std::count_if(
-                    view.columns.begin(), view.columns.end(),
-                    [](const monitor::TraceColumn& c) { return c.hasValue && c.max >= 5000; }));
+                    view.columns.begin(), view.columns.end(), [](const monitor::TraceColumn& c) {
+                        return c.hasValue && c.max >= kWeekSpikeTenths;
+                    }));
             }
         }
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
@@ -109,21 +89,21 @@ int Run(bool quick) {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     std::printf("  hourly spikes seen at full zoom-out: %zu columns of %d traces\n",
-                columnsWithSpike, kStations * kTraces);
+                columnsWithSpike, kWeekStations * kTraces);
 
     PrintRow(QStringLiteral("Time-series store, 7 days × %1 stations × %2 traces at 1 s "
                             "(virtual time), resident memory")
-                 .arg(kStations)
+                 .arg(kWeekStations)
                  .arg(kTraces),
              QStringLiteral("peak %1 MB (%2 MB before the first reading)")
                  .arg(QString::number(after, 'f', 1), QString::number(before, 'f', 1)),
              QStringLiteral("%1 of %2 readings held as samples and buckets")
                  .arg(store.Stored())
-                 .arg(kWeekSeconds * kStations * kTraces),
+                 .arg(kWeekSeconds * kWeekStations * kTraces),
              QStringLiteral("≤ %1 MB resident").arg(kMemoryGoalMB), after <= kMemoryGoalMB);
     PrintRow(QStringLiteral("Time-series store, full-span query of the week, %1 traces at %2 "
                             "columns")
-                 .arg(kStations * kTraces)
+                 .arg(kWeekStations * kTraces)
                  .arg(kColumns),
              QStringLiteral("median %1 ms, max %2 ms of %3")
                  .arg(QString::number(median, 'f', 2), QString::number(ms.back(), 'f', 2))
