@@ -29,16 +29,17 @@ bool WriteAll(const QString& path, const QByteArray& bytes, QIODevice::OpenMode 
     return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
-// The first line of the live view's recordings.
+// The first line of a recording of stations.
 const QByteArray kHeader =
-    "\xEF\xBB\xBF时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
+    "\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
     "CH9 (°C),冷端 (°C),状态\r\n";
 
-// A row of the simulator's module at its set points (--no-drift).
+// A row of the simulator's module at station 1 at its set points (--no-drift).
 bool IsSetPointRow(const QByteArray& row) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,23\\.5,21\\.0,25\\.2,"
-        "19\\.8,30\\.4,22\\.7,18\\.3,26\\.9,20\\.6,25\\.0,ok\\r$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,1,"
+                       "23\\.5,21\\.0,25\\.2,"
+                       "19\\.8,30\\.4,22\\.7,18\\.3,26\\.9,20\\.6,25\\.0,ok\\r$"));
     return pattern.match(QString::fromUtf8(row)).hasMatch();
 }
 
