@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How kvt7418-cli's commands end and what they leave behind: the line's stop bits and parity
 // before and after a restart, the files save and watch write (checked before the port opens,
-// never cut short unasked), watch's exit code and its end at SIGINT or SIGTERM, and the words for
-// a profile that does not read.
+// never cut short unasked), watch's exit code and its end at SIGINT or SIGTERM with its report,
+// and the words for a profile that does not read.
 #include <signal.h>
 
 #include <QDir>
@@ -210,10 +210,11 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({"--no-drift", "--delay", "150"}));
         const QString csv = path(name + ".csv");
+        const QString report = path(name + "-report.csv");
         QProcess watch;
         watch.setProcessEnvironment(CliEnvironment());
         watch.start(KVT_CLI_PATH, {"--port", sim.device(), "--timeout", "2000", "watch",
-                                   "--interval", "0.05", "--csv", csv});
+                                   "--interval", "0.05", "--csv", csv, "--report", report});
         // The header and the first row are out: the next cycle is under way.
         QVERIFY(QTest::qWaitFor([&watch] { return watch.peek(1 << 16).count('\n') >= 2; }, 20000));
         QCOMPARE(::kill(static_cast<pid_t>(watch.processId()), signal), 0);
@@ -234,10 +235,17 @@ private slots:
         QCOMPARE(rows.last(), QByteArray());
         QCOMPARE(QString::fromUtf8(watch.readAllStandardError()),
                  QStringLiteral("kvt7418-cli: watch: stopped by %1: %2 of %2 cycles answered, %2 "
-                                "rows written to %3\n")
+                                "rows written to %3, the report in %4\n")
                      .arg(name)
                      .arg(lines.size())
-                     .arg(csv));
+                     .arg(csv, report));
+        // The report of the run: a row for each channel and the cold junction, each with as
+        // many values as the rows.
+        const QList<QByteArray> figures = ReadAll(report).split('\n');
+        QCOMPARE(figures.size(), 1 + 10 + 1);
+        for (int trace = 1; trace <= 10; ++trace) {
+            QCOMPARE(figures[trace].split(',').value(4).toInt(), lines.size());
+        }
     }
 
     // Each kind of broken profile with its own words, before any port is opened.
