@@ -62,76 +62,24 @@ const QString kTime =
     QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d");
 
 // What a module answered in the log, by station: the nine channels and the cold junction (as
-// JSON reads them: °C, null for the fault mark), from its plain answers.
+// JSON reads them: °C, null for the fault mark).
 std::map<int, QJsonArray> AnsweredValues(const QString& log) {
-    std::map<int, QJsonArray> values;
     const auto degrees = [](std::uint16_t word) {
         const auto tenths = static_cast<std::int16_t>(word);
         return tenths == -2048 ? QJsonValue() : QJsonValue(tenths / 10.0);
     };
-    for (const SimExchange& e : SimExchanges(log)) {
-        const auto words = e.Registers();
-        if (!words) {
-            continue;
+    const std::map<int, std::vector<std::uint16_t>> coldJunctions = LastAnswers(log, 0x0020);
+    std::map<int, QJsonArray> values;
+    for (const auto& [station, words] : LastAnswers(log, 0x0028)) {
+        QJsonArray& v = values[station];
+        for (const std::uint16_t w : words) {
+            v.append(degrees(w));
         }
-        QJsonArray& v = values[e.station()];
-        if (e.Reads(0x0028)) {
-            QJsonArray channels;
-            for (const std::uint16_t w : *words) {
-                channels.append(degrees(w));
-            }
-            channels.append(v.size() == 10 ? v[9] : QJsonValue());
-            v = channels;
-        } else if (e.Reads(0x0020)) {
-            while (v.size() < 10) {
-                v.append(QJsonValue());
-            }
-            v[9] = degrees((*words)[0]);
-        }
+        const auto cj = coldJunctions.find(station);
+        v.append(cj == coldJunctions.end() ? QJsonValue() : degrees(cj->second[0]));
     }
     return values;
 }
-
-// kvt7418-cli running on while the test waits for what it prints.
-class Running {
-public:
-    explicit Running(const QStringList& args) {
-        process_.setProcessEnvironment(CliEnvironment());
-        process_.start(QStringLiteral(KVT_CLI_PATH), args);
-    }
-    ~Running() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    bool WaitOut(const QString& text, int times = 1) {
-        return QTest::qWaitFor([&] { return Read(out_, false).count(text) >= times; }, 30000);
-    }
-    bool WaitErr(const QString& text) {
-        return QTest::qWaitFor([&] { return Read(err_, true).contains(text); }, 30000);
-    }
-    bool Stop(int signal) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
-        return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 30000);
-    }
-    int exit() const {
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    QString out() { return Read(out_, false); }
-    QString err() { return Read(err_, true); }
-
-private:
-    QString Read(QString& text, bool err) {
-        text += QString::fromUtf8(err ? process_.readAllStandardError()
-                                      : process_.readAllStandardOutput());
-        return text;
-    }
-
-    QProcess process_;
-    QString out_;
-    QString err_;
-};
 
 }  // namespace
 
@@ -283,8 +231,8 @@ private slots:
         QVERIFY(
             first->start(cool + QStringList{"--module", "1", "--temp", "1=30", "--faulty", "5"}));
         const QString csv = path("pulled.csv");
-        Running watch({"--port", link, "--stations", "1,2", "--json", "watch", "--interval", "0.2",
-                       "--csv", csv, "--alarms", alarms});
+        RunningCli watch({"--port", link, "--stations", "1,2", "--json", "watch", "--interval",
+                          "0.2", "--csv", csv, "--alarms", alarms});
         QVERIFY(watch.WaitOut("\"alarm\":\"no-answer\""));
         first.reset();  // pulled
         QVERIFY(watch.WaitErr("the port went away"));

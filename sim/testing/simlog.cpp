@@ -60,6 +60,18 @@ std::vector<SimExchange> SimExchanges(const QString& log) {
     return exchanges;
 }
 
+std::map<int, std::vector<std::uint16_t>> LastAnswers(const QString& log, std::uint16_t reg) {
+    std::map<int, std::vector<std::uint16_t>> answers;
+    for (const SimExchange& e : SimExchanges(log)) {
+        if (e.Reads(reg)) {
+            if (std::optional<std::vector<std::uint16_t>> words = e.Registers()) {
+                answers[e.station()] = std::move(*words);
+            }
+        }
+    }
+    return answers;
+}
+
 std::vector<std::pair<int, int>> SimModuleIds(const QString& log) {
     static const QRegularExpression line(
         QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
