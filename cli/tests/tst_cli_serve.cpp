@@ -206,10 +206,15 @@ private slots:
         QCOMPARE(series[up], 0.0);
         QCOMPARE(series.count(ch1), std::size_t{0});  // no stale value
 
+        // Another module behind the name, its CH1 on a thermocouple: read again, so labelled.
         SimProcess again;
-        QVERIFY(again.start({"--no-drift", "--link", link, "--station", "5", "--temp", "1=17.5"}));
-        QVERIFY(QTest::qWaitFor([&] { return Scrape(port)[ch1] == 17.5; }, 30000));
-        QCOMPARE(Scrape(port)[open], 1.0);
+        QVERIFY(again.start({"--no-drift", "--link", link, "--station", "5", "--temp", "1=17.5",
+                             "--input-type", "1=K"}));
+        const QString ch1K = QString(ch1).replace("PT100", "K");
+        QVERIFY(QTest::qWaitFor([&] { return Scrape(port)[ch1K] == 17.5; }, 30000));
+        series = Scrape(port);
+        QCOMPARE(series[open], 1.0);
+        QCOMPARE(series.count(ch1), std::size_t{0});
         QVERIFY(serve->Stop(SIGINT));
         QCOMPARE(serve->exit(), 0);
         QCOMPARE(serve->err().section('\n', 1),
