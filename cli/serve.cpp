@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QCoreApplication>
 #include <QPointer>
 #include <map>
 #include <memory>
@@ -170,6 +171,9 @@ int RunServe(const Args& args, std::FILE* err) {
         plant->listenHost = args.listenHost;
         plant->listenPort = args.listenPort;
     }
+    // The logger serves no TLS and needs no plugin: without a plugin path Qt HTTP Server
+    // loads no TLS backend, which would bring OpenSSL (some 4 MB resident).
+    QCoreApplication::setLibraryPaths({});
     MetricsBook book(plant->lines);
     LatestMetrics latest;
     latest.Publish(book.Current());
