@@ -384,9 +384,7 @@ private:
     }
 
     bool CannotWrite(const std::string& path, const QString& why) {
-        std::fprintf(err_, "kvt7418-cli: cannot write %s: %s\n", path.c_str(),
-                     why.toLocal8Bit().constData());
-        return false;
+        return cli::CannotWrite(err_, path, why);
     }
 
     int Open() {

@@ -136,6 +136,12 @@ std::unique_ptr<monitor::RunRecorder> OpenRecording(const QString& path, bool fo
     return recorder;
 }
 
+bool CannotWrite(std::FILE* err, const std::string& path, const QString& why) {
+    std::fprintf(err, "kvt7418-cli: cannot write %s: %s\n", path.c_str(),
+                 why.toLocal8Bit().constData());
+    return false;
+}
+
 bool ReadSmallFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& why) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {

@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "args.h"
 #include "recorder.h"
@@ -35,6 +37,9 @@ std::unique_ptr<monitor::RunRecorder> OpenRecording(const QString& path, bool fo
                                                     const std::optional<Rotation>& rotation,
                                                     bool alarms, const QDateTime& start,
                                                     QString& why);
+
+// "kvt7418-cli: cannot write PATH: WHY" on `err`; false, to be returned.
+bool CannotWrite(std::FILE* err, const std::string& path, const QString& why);
 
 // watch --alarms, serve --config: a small file the command reads whole before the port opens
 // (a regular file of at most `maxBytes`). False and `why` when it cannot be read.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serve.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QCoreApplication>
 #include <QPointer>
 #include <map>
 #include <memory>

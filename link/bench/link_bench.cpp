@@ -93,6 +93,19 @@ std::optional<EngineFigures> MeasureEngine(int baud, double seconds) {
     return figures;
 }
 
+// What a running program prints (its standard output, or both channels merged) until SIGINT,
+// `seconds` from now, has ended it.
+QByteArray InterruptAfter(QProcess& program, double seconds) {
+    QByteArray out;
+    QTimer::singleShot(static_cast<int>(seconds * 1000),
+                       [&] { ::kill(static_cast<pid_t>(program.processId()), SIGINT); });
+    while (program.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        out += program.readAllStandardOutput();
+    }
+    return out + program.readAllStandardOutput();
+}
+
 // mbpoll polling the nine channels every 10 ms (its shortest rate) for `seconds`: the polls it
 // counts as received per second.
 std::optional<double> MeasureMbpoll(const QString& device, int baud, double seconds) {
@@ -144,13 +157,7 @@ std::optional<double> MeasureMbpoll(const QString& device, int baud, double seco
         out += mbpoll.readAll();
     }
     const qint64 startNs = clock.nsecsElapsed();
-    QTimer::singleShot(static_cast<int>(seconds * 1000),
-                       [&] { ::kill(static_cast<pid_t>(mbpoll.processId()), SIGINT); });
-    while (mbpoll.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        out += mbpoll.readAll();
-    }
-    out += mbpoll.readAll();
+    out += InterruptAfter(mbpoll, seconds);
     const double elapsed = (clock.nsecsElapsed() - startNs) / 1e9;
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("(\\d+) received")).match(QString::fromUtf8(out));
@@ -183,14 +190,7 @@ std::optional<WatchFigures> MeasureWatch(const QString& device, int baud, bool c
         std::fprintf(stderr, "link_bench: kvt7418-cli did not start\n");
         return std::nullopt;
     }
-    QByteArray out;
-    QTimer::singleShot(static_cast<int>(seconds * 1000),
-                       [&] { ::kill(static_cast<pid_t>(watch.processId()), SIGINT); });
-    while (watch.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        out += watch.readAllStandardOutput();
-    }
-    out += watch.readAllStandardOutput();
+    const QByteArray out = InterruptAfter(watch, seconds);
     WatchFigures figures;
     QDateTime first;
     QDateTime last;
