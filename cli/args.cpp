@@ -40,6 +40,21 @@ bool ParseSeconds(const std::string& text, int& ms) {
     return true;
 }
 
+// "1,5,9-12": stations of the module's range.
+bool ParseStations(const std::string& text, std::vector<int>& out) {
+    monitor::StationListRead read = monitor::ParseStationList(text);
+    out = std::move(read.stations);
+    return read.ok();
+}
+
+// HOST:PORT to listen at.
+bool ParseListen(const std::string& text, std::string& host, std::uint16_t& port) {
+    const PortTarget target = monitor::ParseListenAddress(text);
+    host = target.host;
+    port = target.port;
+    return target.status == PortTextStatus::Ok;
+}
+
 // "daily", a size ("500k", "100M", "2G": powers of 1024; at least 1k) or both, "daily,100M".
 bool ParseRotation(const std::string& text, Rotation& out) {
     Rotation r;
@@ -119,6 +134,11 @@ constexpr CommandOption kCommandOptions[] = {
     {"certificate", "check"},
     {"unused", "check"},
 };
+
+bool IsCommandOption(const std::string& option) {
+    return std::any_of(std::begin(kCommandOptions), std::end(kCommandOptions),
+                       [&option](const CommandOption& o) { return option == o.option; });
+}
 
 bool GoesWith(const std::string& option, const std::string& command) {
     for (const CommandOption& o : kCommandOptions) {
@@ -231,7 +251,6 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             a.yes = true;
         } else if (name == "serial") {
             a.serial = true;
-            commandOptions.push_back(name);
         } else if (name == "port") {
             ok = value(a.port) && !a.port.empty();
             a.portGiven = true;
@@ -253,71 +272,41 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         } else if (name == "interval") {
             ok = value(v) && ParseSeconds(v, a.intervalMs);
             a.intervalGiven = true;
-            commandOptions.push_back(name);
         } else if (name == "stations") {
-            if (value(v)) {
-                const monitor::StationListRead read = monitor::ParseStationList(v);
-                ok = read.ok();
-                a.stations = read.stations;
-            } else {
-                ok = false;
-            }
+            ok = value(v) && ParseStations(v, a.stations);
             a.stationsGiven = true;
-            commandOptions.push_back(name);
         } else if (name == "csv") {
             ok = value(a.csv) && !a.csv.empty();
-            commandOptions.push_back(name);
         } else if (name == "force") {
             a.force = true;
-            commandOptions.push_back(name);
         } else if (name == "rotate") {
             Rotation rotation;
             ok = value(v) && ParseRotation(v, rotation);
             a.rotate = rotation;
-            commandOptions.push_back(name);
         } else if (name == "count") {
             ok = value(v) && ParseInt(v, 1, 100000000, a.count);
-            commandOptions.push_back(name);
         } else if (name == "alarms") {
             ok = value(a.alarms) && !a.alarms.empty();
-            commandOptions.push_back(name);
         } else if (name == "report") {
             ok = value(a.report) && !a.report.empty();
-            commandOptions.push_back(name);
         } else if (name == "no-reconnect") {
             a.reconnect = false;
-            commandOptions.push_back(name);
         } else if (name == "no-cj") {
             a.coldJunction = false;
-            commandOptions.push_back(name);
         } else if (name == "config") {
             ok = value(a.config) && !a.config.empty();
-            commandOptions.push_back(name);
         } else if (name == "listen") {
-            if (value(v)) {
-                const PortTarget target = monitor::ParseListenAddress(v);
-                ok = target.status == PortTextStatus::Ok;
-                a.listenHost = target.host;
-                a.listenPort = target.port;
-            } else {
-                ok = false;
-            }
-            commandOptions.push_back(name);
+            ok = value(v) && ParseListen(v, a.listenHost, a.listenPort);
         } else if (name == "from") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.from);
-            commandOptions.push_back(name);
         } else if (name == "to") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.to);
-            commandOptions.push_back(name);
         } else if (name == "template") {
             ok = value(a.templ) && !a.templ.empty();
-            commandOptions.push_back(name);
         } else if (name == "certificate") {
             ok = value(a.certificate) && !a.certificate.empty();
-            commandOptions.push_back(name);
         } else if (name == "unused") {
             ok = value(v) && ParseChannels(v, a.unused);
-            commandOptions.push_back(name);
         } else {
             r.error = "unknown option " + word;
             return r;
@@ -327,6 +316,9 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
                 r.error = "bad value for --" + name + ": '" + v + "'";
             }
             return r;
+        }
+        if (IsCommandOption(name)) {
+            commandOptions.push_back(name);
         }
     }
     if (a.help || a.version) {
@@ -464,23 +456,24 @@ std::string HelpText() {
            "        [--report FILE] [--no-reconnect]\n"
            "                             read channels and cold junction of each station\n"
            "                             (LIST as 1,5,9-12; default --station) round-robin\n"
-           "                             every S seconds (0: as fast as the line allows), a\n"
-           "                             line per station and cycle, for N cycles or until\n"
-           "                             SIGINT or SIGTERM (the cycle under way is finished);\n"
-           "                             exit 0: every reading answered, 1: some not, 4: none.\n"
-           "                             A lost port is looked for every 3 s, unless\n"
-           "                             --no-reconnect (exit 3). --csv FILE continues a\n"
-           "                             recording of the same columns and overwrites any\n"
-           "                             other file only with --force; --rotate writes dated\n"
-           "                             files, a new one each day or at SIZE (100M). --alarms:\n"
-           "                             limits, faults and silence alarmed on standard error.\n"
+           "                             every S seconds (0: as fast as the line allows),\n"
+           "                             a line per station and cycle, for N cycles or\n"
+           "                             until SIGINT or SIGTERM (the cycle under way is\n"
+           "                             finished); exit 0: every reading answered,\n"
+           "                             1: some not, 4: none. A lost port is looked for\n"
+           "                             every 3 s, unless --no-reconnect (exit 3).\n"
+           "                             --csv FILE continues a recording of the same\n"
+           "                             columns and overwrites any other file only with\n"
+           "                             --force; --rotate writes dated files, a new one\n"
+           "                             each day or at SIZE (100M). --alarms: limits,\n"
+           "                             faults and silence alarmed on standard error.\n"
            "                             --report: the run's figures (CSV) at its end\n"
            "  serve --config FILE | --port ... [--stations LIST] [--interval S]\n"
            "        [--listen HOST:PORT]\n"
-           "                             read each line's stations every S seconds (default\n"
-           "                             1) and serve their metrics to Prometheus over HTTP at\n"
-           "                             /metrics (default 127.0.0.1:9741), until SIGINT or\n"
-           "                             SIGTERM; FILE holds the lines (JSON)\n"
+           "                             read each line's stations every S seconds\n"
+           "                             (default 1) and serve their metrics to Prometheus\n"
+           "                             over HTTP at /metrics (default 127.0.0.1:9741),\n"
+           "                             until SIGINT or SIGTERM; FILE holds the lines\n"
            "  save FILE                  read every setting into a profile file (JSON)\n"
            "  compare FILE               list the settings where the module differs from FILE\n"
            "  restore FILE [--serial]    write FILE's channel settings; with --serial also\n"

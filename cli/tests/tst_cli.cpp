@@ -254,7 +254,9 @@ private slots:
         QVERIFY(help.out.contains("Exit codes: 0 ok"));
         QVERIFY(help.out.contains("--parity none|odd|even"));
         QVERIFY(help.out.contains("--stop 1|1.5|2"));
-        QVERIFY(help.out.contains("exit 0: every reading answered, 1: some not, 4: none.\n"));
+        QVERIFY(
+            help.out.contains("exit 0: every reading answered,\n"
+                              "                             1: some not, 4: none."));
         QVERIFY(help.out.contains(
             "  serve --config FILE | --port ... [--stations LIST] [--interval S]\n"));
         QVERIFY(
