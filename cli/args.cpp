@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "args.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "modulecodes.h"
+#include "plantconfig.h"
+#include "stationlist.h"
 
 namespace kvt::cli {
 
@@ -24,17 +27,66 @@ bool ParseInt(const std::string& text, long low, long high, int& out) {
     return true;
 }
 
-bool ParseSeconds(const std::string& text, double& out) {
+// Seconds 0 to a day, kept to the millisecond.
+bool ParseSeconds(const std::string& text, int& ms) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
         return false;
     }
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(v >= 0.05 && v <= 3600)) {
+    if (*end != '\0' || !(v >= 0 && v <= 86400)) {
         return false;
     }
-    out = v;
+    ms = static_cast<int>(std::llround(v * 1000));
     return true;
+}
+
+// "1,5,9-12": stations of the module's range.
+bool ParseStations(const std::string& text, std::vector<int>& out) {
+    monitor::StationListRead read = monitor::ParseStationList(text);
+    out = std::move(read.stations);
+    return read.ok();
+}
+
+// HOST:PORT to listen at.
+bool ParseListen(const std::string& text, std::string& host, std::uint16_t& port) {
+    const PortTarget target = monitor::ParseListenAddress(text);
+    host = target.host;
+    port = target.port;
+    return target.status == PortTextStatus::Ok;
+}
+
+// "daily", a size ("500k", "100M", "2G": powers of 1024; at least 1k) or both, "daily,100M".
+bool ParseRotation(const std::string& text, Rotation& out) {
+    Rotation r;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        std::string item = text.substr(from, comma - from);
+        if (item == "daily" && !r.daily) {
+            r.daily = true;
+        } else {
+            static constexpr std::pair<char, std::int64_t> kUnits[] = {
+                {'k', 1024}, {'K', 1024}, {'M', 1024 * 1024}, {'G', 1024 * 1024 * 1024}};
+            std::int64_t unit = 1;
+            for (const auto& [suffix, factor] : kUnits) {
+                if (!item.empty() && item.back() == suffix) {
+                    unit = factor;
+                    item.pop_back();
+                }
+            }
+            int n = 0;
+            if (r.maxBytes != 0 || !ParseInt(item, 1, 999999999, n) || n * unit < 1024) {
+                return false;
+            }
+            r.maxBytes = n * unit;
+        }
+        if (comma == text.size()) {
+            out = r;
+            return true;
+        }
+        from = comma + 1;
+    }
 }
 
 // --stop and --parity take the words of the module's own settings.
@@ -54,9 +106,54 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"scan", 0, 0},    {"read", 0, 64}, {"watch", 0, 0},   {"save", 1, 1},  {"compare", 1, 1},
-    {"restore", 1, 1}, {"set", 1, 31},  {"restart", 0, 0}, {"check", 0, 0}, {"clone", 1, 1},
+    {"scan", 0, 0},    {"read", 0, 64},   {"watch", 0, 0},   {"serve", 0, 0},
+    {"save", 1, 1},    {"compare", 1, 1}, {"restore", 1, 1}, {"set", 1, 31},
+    {"restart", 0, 0}, {"check", 0, 0},   {"clone", 1, 1},
 };
+
+// The commands each command option goes with.
+struct CommandOption {
+    const char* option;
+    const char* commands;  // blank-separated
+};
+constexpr CommandOption kCommandOptions[] = {
+    {"serial", "restore"},
+    {"interval", "watch serve"},
+    {"stations", "watch serve"},
+    {"csv", "watch"},
+    {"force", "watch"},
+    {"rotate", "watch"},
+    {"count", "watch"},
+    {"alarms", "watch"},
+    {"report", "watch clone"},
+    {"no-reconnect", "watch"},
+    {"no-cj", "watch"},
+    {"config", "serve"},
+    {"listen", "serve"},
+    {"from", "scan"},
+    {"to", "scan"},
+    {"template", "check"},
+    {"certificate", "check"},
+    {"unused", "check"},
+    {"write-all", "restore clone"},
+    {"next-station", "clone"},
+    {"certificates", "clone"},
+};
+
+bool IsCommandOption(const std::string& option) {
+    return std::any_of(std::begin(kCommandOptions), std::end(kCommandOptions),
+                       [&option](const CommandOption& o) { return option == o.option; });
+}
+
+bool GoesWith(const std::string& option, const std::string& command) {
+    for (const CommandOption& o : kCommandOptions) {
+        if (option == o.option) {
+            return (" " + std::string(o.commands) + " ").find(" " + command + " ") !=
+                   std::string::npos;
+        }
+    }
+    return false;
+}
 
 // "3,7": channels 1..9, each once at most.
 bool ParseChannels(const std::string& text, std::array<bool, reg::ChannelCount>& out) {
@@ -127,7 +224,6 @@ Assignment ParseAssignment(const std::string& text, std::string& error) {
 ParseResult ParseArgs(const std::vector<std::string>& argv) {
     ParseResult r;
     Args& a = r.args;
-    bool intervalGiven = false;
     std::vector<std::string> commandOptions;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& word = argv[i];
@@ -160,61 +256,68 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
             a.yes = true;
         } else if (name == "serial") {
             a.serial = true;
-            commandOptions.push_back(name);
         } else if (name == "port") {
             ok = value(a.port) && !a.port.empty();
+            a.portGiven = true;
         } else if (name == "baud") {
             ok = value(v) && ParseInt(v, 1, 1000000, a.baud) &&
                  PcTakesBaudCode(ModuleBaudCode(a.baud));
+            a.lineOption = a.lineOption.empty() ? word : a.lineOption;
         } else if (name == "stop") {
             ok = value(v) && ParseLineCode("stop", v, a.stopCode);
+            a.lineOption = a.lineOption.empty() ? word : a.lineOption;
         } else if (name == "parity") {
             ok = value(v) && ParseLineCode("parity", v, a.parityCode);
+            a.lineOption = a.lineOption.empty() ? word : a.lineOption;
         } else if (name == "station") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.station);
             a.stationGiven = true;
         } else if (name == "timeout") {
             ok = value(v) && ParseInt(v, 0, 10000, a.timeoutMs);
         } else if (name == "interval") {
-            ok = value(v) && ParseSeconds(v, a.intervalS);
-            intervalGiven = true;
-            commandOptions.push_back(name);
+            ok = value(v) && ParseSeconds(v, a.intervalMs);
+            a.intervalGiven = true;
+        } else if (name == "stations") {
+            ok = value(v) && ParseStations(v, a.stations);
+            a.stationsGiven = true;
         } else if (name == "csv") {
             ok = value(a.csv) && !a.csv.empty();
-            commandOptions.push_back(name);
         } else if (name == "force") {
             a.force = true;
-            commandOptions.push_back(name);
+        } else if (name == "rotate") {
+            Rotation rotation;
+            ok = value(v) && ParseRotation(v, rotation);
+            a.rotate = rotation;
         } else if (name == "count") {
             ok = value(v) && ParseInt(v, 1, 100000000, a.count);
-            commandOptions.push_back(name);
         } else if (name == "write-all") {
             a.writeAll = true;
-            commandOptions.push_back(name);
         } else if (name == "next-station") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.nextStation);
-            commandOptions.push_back(name);
-        } else if (name == "report") {
-            ok = value(a.report) && !a.report.empty();
-            commandOptions.push_back(name);
         } else if (name == "certificates") {
             ok = value(a.certificates) && !a.certificates.empty();
-            commandOptions.push_back(name);
+        } else if (name == "alarms") {
+            ok = value(a.alarms) && !a.alarms.empty();
+        } else if (name == "report") {
+            ok = value(a.report) && !a.report.empty();
+        } else if (name == "no-reconnect") {
+            a.reconnect = false;
+        } else if (name == "no-cj") {
+            a.coldJunction = false;
+        } else if (name == "config") {
+            ok = value(a.config) && !a.config.empty();
+        } else if (name == "listen") {
+            ok = value(v) && ParseListen(v, a.listenHost, a.listenPort);
         } else if (name == "from") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.from);
-            commandOptions.push_back(name);
         } else if (name == "to") {
             ok = value(v) && ParseInt(v, kStationMin, kStationMax, a.to);
-            commandOptions.push_back(name);
         } else if (name == "template") {
             ok = value(a.templ) && !a.templ.empty();
-            commandOptions.push_back(name);
         } else if (name == "certificate") {
             ok = value(a.certificate) && !a.certificate.empty();
-            commandOptions.push_back(name);
         } else if (name == "unused") {
             ok = value(v) && ParseChannels(v, a.unused);
-            commandOptions.push_back(name);
         } else {
             r.error = "unknown option " + word;
             return r;
@@ -224,6 +327,9 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
                 r.error = "bad value for --" + name + ": '" + v + "'";
             }
             return r;
+        }
+        if (IsCommandOption(name)) {
+            commandOptions.push_back(name);
         }
     }
     if (a.help || a.version) {
@@ -244,17 +350,8 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         r.error = "wrong number of arguments for " + a.command;
         return r;
     }
-    // Each command option belongs to one command.
     for (const std::string& o : commandOptions) {
-        const bool fits =
-            (o == "serial" && a.command == "restore") ||
-            ((o == "interval" || o == "csv" || o == "count" || o == "force") &&
-             a.command == "watch") ||
-            ((o == "from" || o == "to") && a.command == "scan") ||
-            ((o == "template" || o == "certificate" || o == "unused") && a.command == "check") ||
-            (o == "write-all" && (a.command == "restore" || a.command == "clone")) ||
-            ((o == "next-station" || o == "report" || o == "certificates") && a.command == "clone");
-        if (!fits) {
+        if (!GoesWith(o, a.command)) {
             r.error = "--" + o + " does not go with " + a.command;
             return r;
         }
@@ -263,13 +360,51 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
         r.error = "clone needs --next-station N";
         return r;
     }
-    if (a.command == "watch" && !intervalGiven) {
+    if (a.command == "watch" && !a.intervalGiven) {
         r.error = "watch needs --interval S";
         return r;
     }
     if (a.force && a.csv.empty()) {
         r.error = "--force goes with --csv FILE";
         return r;
+    }
+    if (a.rotate && a.csv.empty()) {
+        r.error = "--rotate goes with --csv FILE";
+        return r;
+    }
+    if (a.rotate && a.force) {
+        r.error = "--force does not go with --rotate (a rotated file is never written over)";
+        return r;
+    }
+    if (a.stationsGiven && a.stationGiven) {
+        r.error = "--station does not go with --stations";
+        return r;
+    }
+    if (!a.stationsGiven) {
+        a.stations = {a.station};
+    }
+    if (a.command == "serve") {
+        if (a.json) {
+            r.error = "--json does not go with serve";
+            return r;
+        }
+        if (!a.config.empty()) {
+            // The file gives each line's port, settings, stations and interval.
+            const std::string given = a.portGiven             ? "--port"
+                                      : !a.lineOption.empty() ? a.lineOption
+                                      : a.stationsGiven       ? "--stations"
+                                      : a.stationGiven        ? "--station"
+                                      : a.intervalGiven       ? "--interval"
+                                                              : "";
+            if (!given.empty()) {
+                r.error = given + " does not go with serve --config";
+            }
+            return r;
+        }
+        if (a.port.empty()) {
+            r.error = "serve needs --config FILE or --port";
+            return r;
+        }
     }
     if (a.from > a.to) {
         r.error = "--from is above --to";
@@ -309,6 +444,15 @@ ParseResult ParseArgs(const std::vector<std::string>& argv) {
     return r;
 }
 
+bool IsPdfPath(const std::string& path) {
+    return path.size() > 4 && QString::fromStdString(path).endsWith(".pdf", Qt::CaseInsensitive);
+}
+
+bool DrawsPages(const Args& a) {
+    return !a.certificate.empty() || a.command == "clone" ||
+           (a.command == "watch" && IsPdfPath(a.report));
+}
+
 std::string HelpText() {
     const auto stations = [](int last) {
         return std::to_string(kStationMin) + ".." + std::to_string(last);
@@ -331,13 +475,30 @@ std::string HelpText() {
            "  read [ITEM]...             the nine channels (all, the default), one channel\n"
            "                             (ch1..ch9), the cold junction (cj), the hardware ID\n"
            "                             (id) or a setting (NAME); several at once in one go\n"
-           "  watch --interval S [--csv FILE [--force]] [--count N]\n"
-           "                             read channels and cold junction every S seconds, for\n"
-           "                             N cycles or until SIGINT or SIGTERM (the row under way\n"
-           "                             is finished); exit 0: every cycle answered, 1: some\n"
-           "                             not, 4: none. --csv FILE continues a recording of the\n"
-           "                             same columns and overwrites any other file only with\n"
-           "                             --force\n"
+           "  watch --interval S [--stations LIST] [--count N] [--no-cj]\n"
+           "        [--csv FILE [--force | --rotate daily|SIZE]] [--alarms FILE]\n"
+           "        [--report FILE] [--no-reconnect]\n"
+           "                             read channels and cold junction of each station\n"
+           "                             (LIST as 1,5,9-12; default --station) round-robin\n"
+           "                             every S seconds (0: as fast as the line allows),\n"
+           "                             a line per station and cycle, for N cycles or\n"
+           "                             until SIGINT or SIGTERM (the cycle under way is\n"
+           "                             finished); exit 0: every reading answered,\n"
+           "                             1: some not, 4: none. A lost port is looked for\n"
+           "                             every 3 s, unless --no-reconnect (exit 3).\n"
+           "                             --csv FILE continues a recording of the same\n"
+           "                             columns and overwrites any other file only with\n"
+           "                             --force; --rotate writes dated files, a new one\n"
+           "                             each day or at SIZE (100M). --alarms: limits,\n"
+           "                             faults and silence alarmed on standard error.\n"
+           "                             --report: the run's figures at its end (a PDF for\n"
+           "                             FILE.pdf, else CSV)\n"
+           "  serve --config FILE | --port ... [--stations LIST] [--interval S]\n"
+           "        [--listen HOST:PORT]\n"
+           "                             read each line's stations every S seconds\n"
+           "                             (default 1) and serve their metrics to Prometheus\n"
+           "                             over HTTP at /metrics (default 127.0.0.1:9741),\n"
+           "                             until SIGINT or SIGTERM; FILE holds the lines\n"
            "  save FILE                  read every setting into a profile file (JSON)\n"
            "  compare FILE               list the settings where the module differs from FILE\n"
            "  restore FILE [--serial] [--write-all]\n"

@@ -33,33 +33,55 @@ struct Assignment {
 // Parses one NAME=VALUE; error (English) empty when it worked.
 Assignment ParseAssignment(const std::string& text, std::string& error);
 
+// watch --rotate: a new file each day, at a size, or both.
+struct Rotation {
+    bool daily = false;
+    std::int64_t maxBytes = 0;  // 0: no size limit
+};
+
 struct Args {
     std::string port;  // COMn or a device path
     int baud = 9600;
     int stopCode = 0;    // the module's codes: 1, 1.5, 2 stop bits
     int parityCode = 0;  // none, odd, even
     int station = 1;
-    bool stationGiven = false;
     int timeoutMs = -1;  // -1: the command's default
     bool json = false;
     bool yes = false;
     bool help = false;
     bool version = false;
 
-    std::string command;  // scan read watch save compare restore set restart check clone
+    // Given on the command line, not left at their defaults.
+    bool portGiven = false;
+    bool stationGiven = false;
+    std::string lineOption;  // the first of --baud, --stop and --parity given
+
+    // scan read watch serve save compare restore set restart check clone
+    std::string command;
     std::vector<std::string> words;  // the command's arguments
     // Command options.
-    double intervalS = 0;       // watch
-    std::string csv;            // watch
-    bool force = false;         // watch: --csv may overwrite a file that is not a recording
-    int count = 0;              // watch: stop after this many samples; 0 runs until stopped
-    bool serial = false;        // restore
-    bool writeAll = false;      // restore, clone: write without reading the module first
-    int nextStation = 0;        // clone: the station the module gets; 0 until given
-    std::string report;         // clone: the commissioning report (CSV) that gets its row
-    std::string certificates;   // clone: the folder its certificate goes to
-    int from = 1;               // scan
-    int to = kScanLastStation;  // scan
+    int intervalMs = 1000;           // watch, serve: 0 as fast as the line allows
+    bool intervalGiven = false;      //
+    std::vector<int> stations;       // watch, serve: --stations, sorted; else --station alone
+    bool stationsGiven = false;      //
+    std::string csv;                 // watch
+    bool force = false;              // watch: --csv may overwrite a file that is not a recording
+    std::optional<Rotation> rotate;  // watch: --csv names a set of dated files
+    int count = 0;                   // watch: stop after this many cycles; 0 runs until stopped
+    std::string alarms;              // watch: the alarm file
+    std::string report;              // watch: the report to write at the end; clone: the
+                                     // commissioning report (CSV) that gets its row
+    bool reconnect = true;           // watch: a lost port is looked for again (--no-reconnect)
+    bool coldJunction = true;        // watch: the cold junction read too (--no-cj)
+    std::string config;              // serve: the plant configuration
+    std::string listenHost;          // serve: --listen; empty: the configuration's or the default
+    std::uint16_t listenPort = 0;    //
+    bool serial = false;             // restore
+    bool writeAll = false;           // restore, clone: write without reading the module first
+    int nextStation = 0;             // clone: the station the module gets; 0 until given
+    std::string certificates;        // clone: the folder its certificate goes to
+    int from = 1;                    // scan
+    int to = kScanLastStation;       // scan
     std::vector<Assignment> assignments;  // set
     std::string templ;        // check: the profile whose input types the module must have
     std::string certificate;  // check: the PDF to write
@@ -73,6 +95,11 @@ struct ParseResult {
 
 ParseResult ParseArgs(const std::vector<std::string>& argv);  // without the program name
 std::string HelpText();
+
+// A file named *.pdf (in any case): `watch --report` writes the report as a PDF then.
+bool IsPdfPath(const std::string& path);
+// The command draws printed pages (a certificate, a report as a PDF): Qt GUI's fonts are needed.
+bool DrawsPages(const Args& a);
 
 // What `read` reads: the nine channels, one channel, the cold junction, the hardware ID or a
 // setting.

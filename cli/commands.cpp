@@ -21,22 +21,19 @@
 #include "jobs.h"
 #include "moduleline.h"
 #include "outputfiles.h"
-#include "poller.h"
 #include "portdriver.h"
+#include "portname.h"
 #include "profile.h"
 #include "protocoltext.h"
-#include "recording.h"
 #include "registers.h"
 #include "sensorcheckjob.h"
+#include "serve.h"
 #include "settings.h"
-#include "stopsignals.h"
+#include "watch.h"
 
 namespace kvt::cli {
 
 namespace {
-
-// The console's settings store holds the port map the COM numbers follow.
-constexpr char kConsoleProgram[] = "kvt7418-console";
 
 int ExitOf(JobStatus s) {
     switch (s) {
@@ -141,23 +138,6 @@ QString CodeText(const char* setting, int code) {
     return QString::fromStdString(SettingValueText(*FindSetting(setting), code));
 }
 
-// What a watch saw, for its exit code and summary.
-struct WatchTally {
-    std::int64_t cycles = 0;
-    std::int64_t answered = 0;
-
-    void Add(const live::Cycle& c) {
-        ++cycles;
-        answered += c.answered() ? 1 : 0;
-    }
-    // Ok when every cycle was answered, ModuleError when some were not, NoAnswer when none was.
-    int Exit() const {
-        return answered == 0       ? exitcode::NoAnswer
-               : answered < cycles ? exitcode::ModuleError
-                                   : exitcode::Ok;
-    }
-};
-
 QString Hex(const Bytes& bytes) {
     return QString::fromStdString(GetHEXString(bytes));
 }
@@ -237,31 +217,6 @@ void AddReading(const ReadItem& item, const QString& word,
                     QString::fromStdString(SettingValueText(*item.setting, registers[0])) + "\n";
             return;
     }
-}
-
-// watch's table: the time, CH1..CH9 and the cold junction in columns wide enough for "-200.0",
-// "1372.0" and "fault", the status.
-constexpr int kWatchValueWidth = 6;
-
-QString WatchHeader() {
-    QString text = QStringLiteral("time").leftJustified(
-        static_cast<int>(live::IsoTime(QDateTime::currentDateTime()).size()));
-    for (int ch = 1; ch <= reg::ChannelCount; ++ch) {
-        text += "  " + QStringLiteral("ch%1").arg(ch).rightJustified(kWatchValueWidth);
-    }
-    return text + "  " + QStringLiteral("cj").rightJustified(kWatchValueWidth) + "  status\n";
-}
-
-QString WatchRow(const live::Cycle& c, const QString& status) {
-    QString text = live::IsoTime(c.time);
-    for (const live::Cell& cell : c.cells) {
-        const QString value = cell.state == live::CellState::Value
-                                  ? QString::number(cell.celsius, 'f', 1)
-                              : cell.state == live::CellState::Fault ? QStringLiteral("fault")
-                                                                     : QStringLiteral("-");
-        text += "  " + value.rightJustified(kWatchValueWidth);
-    }
-    return text + "  " + status + "\n";
 }
 
 // The sensor check's result, channel by channel: what was read, the verdict and every reason.
@@ -388,9 +343,6 @@ public:
         if (c == "read") {
             return Read();
         }
-        if (c == "watch") {
-            return Watch();
-        }
         if (c == "save" || c == "compare") {
             return SaveOrCompare(c == "save");
         }
@@ -438,14 +390,8 @@ private:
             return CannotWrite(a_.words[0], why);
         }
         if (!a_.certificate.empty() &&
-            !CanWriteCertificate(QString::fromStdString(a_.certificate), why)) {
+            !CanReplaceFile(QString::fromStdString(a_.certificate), why)) {
             return CannotWrite(a_.certificate, why);
-        }
-        if (a_.command == "watch" && !a_.csv.empty()) {
-            csv_ = OpenRecording(QString::fromStdString(a_.csv), a_.force, why);
-            if (!csv_) {
-                return CannotWrite(a_.csv, why);
-            }
         }
         return a_.command != "clone" || PrepareClone();
     }
@@ -485,30 +431,26 @@ private:
     }
 
     bool CannotWrite(const std::string& path, const QString& why) {
-        std::fprintf(err_, "kvt7418-cli: cannot write %s: %s\n", path.c_str(),
-                     why.toLocal8Bit().constData());
-        return false;
+        return cli::CannotWrite(err_, path, why);
     }
 
     int Open() {
-        static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        const QString portText = QString::fromStdString(a_.port);
-        const QRegularExpressionMatch m = com.match(portText);
+        const PortName name = NamePort(a_.port);
         // A COM name follows the console's port map, entries for serial device servers
         // included; a device path or a tcp:// address is the port itself.
-        if (m.hasMatch()) {
-            port_ = m.captured(1).toInt();
+        if (name.number > 0) {
+            port_ = name.number;
+            portName_ = name.text;
             driver_ = std::make_unique<PortDriver>(
                 [] {
                     return std::make_unique<QSettings>(QSettings::NativeFormat,
                                                        QSettings::UserScope, kConsoleProgram);
                 },
                 std::map<int, QString>{});
-            NameMappedPort();
         } else {
             port_ = 1;
-            driver_ = std::make_unique<PortDriver>(nullptr, std::map<int, QString>{{1, portText}});
+            driver_ = std::make_unique<PortDriver>(
+                nullptr, std::map<int, QString>{{1, QString::fromStdString(a_.port)}});
         }
         InitCommTables();
         int rc = driver_->sio_open(port_);
@@ -517,23 +459,8 @@ private:
                                     ModuleLine::LineMode(a_.stopCode, a_.parityCode));
         }
         if (rc != SIO_OK) {
-            const char* why =
-                unmapped_               ? "not in the console's port map"
-                : rc == SIO_NODEVICE    ? "no such device"
-                : rc == SIO_BUSY        ? "held by another program"
-                : rc == SIO_DENIED      ? "permission denied (join the dialout group)"
-                : rc == SIO_UNSUPPORTED ? "the rate is not supported"
-                : rc == SIO_REFUSED     ? "the serial device server refused the connection"
-                : rc == SIO_UNREACHABLE ? "the serial device server cannot be reached (unknown "
-                                          "host, no route or no answer in time)"
-                : rc == SIO_BADADDRESS  ? "not a server address (tcp://HOST:PORT or "
-                                          "modbus-tcp://HOST:PORT)"
-                                        : "it does not open";
             std::fprintf(err_, "kvt7418-cli: cannot open %s: %s\n",
-                         (portName_.isEmpty() ? QString::fromStdString(a_.port) : portName_)
-                             .toLocal8Bit()
-                             .constData(),
-                         why);
+                         name.text.toLocal8Bit().constData(), OpenProblem(rc, name.unmapped));
             return exitcode::Port;
         }
         line_ =
@@ -543,17 +470,6 @@ private:
             line_->engine().SetMarginMs(a_.timeoutMs);
         }
         return exitcode::Ok;
-    }
-
-    // A COM number is named with what the console's port map gives it: "COM3 (/dev/ttyUSB0)",
-    // "COM7 (tcp://10.0.0.5:4001)".
-    void NameMappedPort() {
-        const QString device = driver_->Describe(port_).section(QLatin1Char('\n'), 0, 0);
-        portName_ = QStringLiteral("COM%1").arg(port_);
-        unmapped_ = device.isEmpty();
-        if (!unmapped_) {
-            portName_ += " (" + device + ")";
-        }
     }
 
     // "COM3 (/dev/ttyUSB0): " in front of a message about the line of a COM number; a port
@@ -670,79 +586,6 @@ private:
         }
         a_.json ? PrintJson(json) : Print(text);
         return exitcode::Ok;
-    }
-
-    // The live view's cycles and its recording format.
-    int Watch() {
-        live::LivePoller poller(line_->engine(), line_->clock(), line_->timers(),
-                                [] { return QDateTime::currentDateTime(); });
-        WatchTally tally;
-        int stoppedBy = 0;
-        int exit = exitcode::Ok;
-        QEventLoop loop;
-        const StopSignals stop;
-        QObject::connect(&stop, &StopSignals::received, &loop, [&](int signal) {
-            stoppedBy = stoppedBy != 0 ? stoppedBy : signal;
-            if (!poller.InCycle()) {  // otherwise once the row under way is out
-                poller.Stop();
-                loop.quit();
-            }
-        });
-        QObject::connect(&poller, &live::LivePoller::cycleDone, &loop, [&](const live::Cycle& c) {
-            const QString status = live::RecordedStatus(c);
-            if (csv_ && !csv_->Write(c)) {
-                std::fprintf(err_, "kvt7418-cli: cannot write %s\n", a_.csv.c_str());
-                exit = exitcode::Usage;
-                poller.Stop();
-                loop.quit();
-                return;
-            }
-            if (a_.json) {
-                QJsonArray values;
-                for (const live::Cell& cell : c.cells) {
-                    values.append(cell.state == live::CellState::Value ? QJsonValue(cell.celsius)
-                                                                       : QJsonValue());
-                }
-                PrintJson(
-                    {{"time", live::IsoTime(c.time)}, {"channels", values}, {"status", status}});
-            } else {
-                Print(WatchRow(c, status));
-            }
-            tally.Add(c);
-            if (stoppedBy != 0 || (a_.count > 0 && tally.cycles >= a_.count)) {
-                poller.Stop();
-                loop.quit();
-            }
-        });
-        QObject::connect(&poller, &live::LivePoller::portLost, &loop, [&] {
-            exit = Failed("watch", JobStatus::PortLost);
-            loop.quit();
-        });
-        if (!a_.json) {
-            Print(WatchHeader());
-        }
-        poller.Start(Station(), static_cast<int>(a_.intervalS * 1000), true);
-        loop.exec();
-        return exit != exitcode::Ok ? exit : EndWatch(tally, stoppedBy);
-    }
-
-    // Closes the recording, and says how the watch went when a signal stopped it or a cycle went
-    // unanswered.
-    int EndWatch(const WatchTally& tally, int stoppedBy) {
-        QString text =
-            QStringLiteral("%1 of %2 cycles answered").arg(tally.answered).arg(tally.cycles);
-        if (csv_) {
-            text += QStringLiteral(", %1 rows written to %2").arg(csv_->Rows()).arg(csv_->Path());
-            csv_.reset();
-        }
-        if (stoppedBy != 0) {
-            text = "stopped by " + SignalName(stoppedBy) + ": " + text;
-        }
-        if (stoppedBy != 0 || tally.Exit() != exitcode::Ok) {
-            std::fprintf(err_, "kvt7418-cli: %swatch: %s\n", Where().toLocal8Bit().constData(),
-                         text.toLocal8Bit().constData());
-        }
-        return tally.Exit();
     }
 
     int SaveOrCompare(bool save) {
@@ -1103,17 +946,21 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int port_ = 1;
-    QString portName_;       // a COM number and its device; empty for a path or an address
-    bool unmapped_ = false;  // a COM number the console's port map has no device for
+    QString portName_;  // a COM number and its device; empty for a path or an address
     std::unique_ptr<PortDriver> driver_;
     std::unique_ptr<ModuleLine> line_;
-    std::unique_ptr<live::CsvRecorder> csv_;  // watch --csv, opened before the port
-    std::optional<ReportFile> report_;        // clone --report, read before the port
+    std::optional<ReportFile> report_;  // clone --report, read before the port
 };
 
 }  // namespace
 
 int Run(const Args& args, std::FILE* out, std::FILE* err) {
+    if (args.command == "watch") {
+        return RunWatch(args, out, err);
+    }
+    if (args.command == "serve") {
+        return RunServe(args, err);
+    }
     const std::string& profile =
         args.command == "compare" || args.command == "restore" || args.command == "clone"
             ? args.words[0]

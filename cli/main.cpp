@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QtMessages);
     // A certificate's fonts need a QGuiApplication; the page needs no screen.
     std::unique_ptr<QCoreApplication> app;
-    if (!parsed.args.certificate.empty() || parsed.args.command == "clone") {
+    if (kvt::cli::DrawsPages(parsed.args)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

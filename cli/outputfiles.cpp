@@ -60,7 +60,7 @@ bool WriteProfileFile(const QString& path, const QByteArray& text, QString& why)
     return complete;
 }
 
-bool CanWriteCertificate(const QString& path, QString& why) {
+bool CanReplaceFile(const QString& path, QString& why) {
     QSaveFile probe(path);  // left uncommitted, it takes its temporary file with it
     if (!probe.open(QIODevice::WriteOnly)) {
         why = probe.errorString();
@@ -69,22 +69,57 @@ bool CanWriteCertificate(const QString& path, QString& why) {
     return true;
 }
 
-std::unique_ptr<live::CsvRecorder> OpenRecording(const QString& path, bool force, QString& why) {
+namespace {
+
+// How an existing file may begin a recording (or an alarm log) of the header: continued when it
+// is one, made anew when it is empty, not a regular file (a device, a pipe) or `force` says so;
+// refused otherwise.
+std::optional<monitor::FileStart> StartOf(const QString& path, const QString& header, bool force,
+                                          QString& why) {
     const QFileInfo info(path);
-    const bool continued = !force && info.isFile() && info.size() > 0;
-    if (continued) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            why = file.errorString();
-            return nullptr;
-        }
-        if (!live::BeginsAsRecording(file)) {
-            why = QStringLiteral(
-                "it exists and holds no recording of these columns (--force overwrites it)");
-            return nullptr;
-        }
+    if (!info.exists()) {
+        return monitor::FileStart::New;
     }
-    // The system's words for a path that cannot be written, before anything is cut short.
+    if (force || !info.isFile() || info.size() == 0) {
+        return monitor::FileStart::Replace;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return std::nullopt;
+    }
+    if (!monitor::CsvFile::BeginsWith(file, header.toUtf8())) {
+        why = QStringLiteral(
+            "it exists and holds no recording of these columns (--force overwrites it)");
+        return std::nullopt;
+    }
+    return monitor::FileStart::Continue;
+}
+
+}  // namespace
+
+std::unique_ptr<monitor::RunRecorder> OpenRecording(const QString& path, bool force,
+                                                    const std::optional<Rotation>& rotation,
+                                                    bool alarms, const QDateTime& start,
+                                                    QString& why) {
+    if (rotation) {
+        return monitor::RunRecorder::Create(path, {rotation->daily, rotation->maxBytes}, start,
+                                            why);
+    }
+    const std::optional<monitor::FileStart> recording =
+        StartOf(path, monitor::RecordingHeader(monitor::RecordingFormat::Stations), force, why);
+    if (!recording) {
+        return nullptr;
+    }
+    const QString alarmLog = monitor::AlarmLogOf(path);
+    const std::optional<monitor::FileStart> alarmStart =
+        alarms ? StartOf(alarmLog, monitor::AlarmHeader(), force, why) : monitor::FileStart::New;
+    if (!alarmStart) {
+        why = alarmLog + ": " + why;
+        return nullptr;
+    }
+    // The system's words for a path that cannot be written, before anything is cut short. A
+    // new file is there after it.
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
         why = probe.errorString();
@@ -92,12 +127,38 @@ std::unique_ptr<live::CsvRecorder> OpenRecording(const QString& path, bool force
     }
     probe.close();
     QString error;  // the recorder's words are the window's; the command line's follow
-    std::unique_ptr<live::CsvRecorder> recorder =
-        continued ? live::CsvRecorder::Append(path, error) : live::CsvRecorder::Create(path, error);
+    std::unique_ptr<monitor::RunRecorder> recorder = monitor::RunRecorder::CreateSingle(
+        path, *recording == monitor::FileStart::New ? monitor::FileStart::Replace : *recording,
+        *alarmStart, error);
     if (!recorder) {
         why = QStringLiteral("it does not open");
     }
     return recorder;
+}
+
+bool CannotWrite(std::FILE* err, const std::string& path, const QString& why) {
+    std::fprintf(err, "kvt7418-cli: cannot write %s: %s\n", path.c_str(),
+                 why.toLocal8Bit().constData());
+    return false;
+}
+
+bool ReadSmallFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& why) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        why = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
+        why = QStringLiteral("larger than %1 kB").arg(maxBytes / 1024);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kvt::cli

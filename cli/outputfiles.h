@@ -4,10 +4,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "recording.h"
+#include "args.h"
+#include "recorder.h"
 
 namespace kvt::cli {
 
@@ -18,13 +23,26 @@ namespace kvt::cli {
 bool CanWriteProfile(const QString& path, QString& why);
 bool WriteProfileFile(const QString& path, const QByteArray& text, QString& why);
 
-// check --certificate: the page replaces a file only once it is complete on disk, through a save
-// file; a path where a device or a pipe stands, which a save file cannot replace, is refused.
-bool CanWriteCertificate(const QString& path, QString& why);
+// check --certificate and watch --report: the file replaces one only once it is complete on
+// disk, through a save file; a path where a device or a pipe stands, which a save file cannot
+// replace, is refused.
+bool CanReplaceFile(const QString& path, QString& why);
 
-// watch --csv: a new file, a recording of the same columns continued after its last row, or with
-// `force` any file made anew. An existing file of other contents is refused: nothing is cut
-// short unasked. Null and `why` when it cannot or may not be written.
-std::unique_ptr<live::CsvRecorder> OpenRecording(const QString& path, bool force, QString& why);
+// watch --csv: the recording of stations. In one file: a new file, a recording of the same
+// columns continued after its last row, or with `force` any file made anew; its alarm log beside
+// it (with `alarms`) by the same rules. An existing file of other contents is refused: nothing is
+// cut short unasked. With `rotation`, dated files from `start` on, never written over. Null and
+// `why` when it cannot or may not be written.
+std::unique_ptr<monitor::RunRecorder> OpenRecording(const QString& path, bool force,
+                                                    const std::optional<Rotation>& rotation,
+                                                    bool alarms, const QDateTime& start,
+                                                    QString& why);
+
+// "kvt7418-cli: cannot write PATH: WHY" on `err`; false, to be returned.
+bool CannotWrite(std::FILE* err, const std::string& path, const QString& why);
+
+// watch --alarms, serve --config: a small file the command reads whole before the port opens
+// (a regular file of at most `maxBytes`). False and `why` when it cannot be read.
+bool ReadSmallFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& why);
 
 }  // namespace kvt::cli

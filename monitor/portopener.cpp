@@ -98,8 +98,12 @@ QString FindDevice(const QString& given, const DeviceIdentity& identity,
     return QString();
 }
 
-PortTextOpener::PortTextOpener(QString portText, PortSettings settings, const DeviceList& devices)
-    : text_(std::move(portText)), settings_(settings), devices_(devices) {}
+PortTextOpener::PortTextOpener(QString portText, PortSettings settings, const DeviceList& devices,
+                               std::function<PortMap()> portMap)
+    : text_(std::move(portText)),
+      settings_(settings),
+      devices_(devices),
+      portMap_(std::move(portMap)) {}
 
 PortTextOpener::~PortTextOpener() {
     Close();
@@ -111,7 +115,7 @@ std::optional<PortOpener::Line> PortTextOpener::Open(int& sioError) {
         static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
                                             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = com.match(text_);
-        resolved_ = m.hasMatch() ? PortMap::Load().device(m.captured(1).toInt()) : text_;
+        resolved_ = m.hasMatch() ? portMap_().device(m.captured(1).toInt()) : text_;
     }
     QString entry = *resolved_;
     device_.clear();

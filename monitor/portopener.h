@@ -11,11 +11,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "portdriver.h"
+#include "portmap.h"
 #include "sio.h"
 
 namespace kvt::monitor {
@@ -79,13 +81,15 @@ struct PortSettings {
     std::uint16_t parityCode = 0;  // kParityTexts
 };
 
-// A port as the user gives it: COMn (the console's port map, read at the first open), a device
-// path, tcp://HOST:PORT or modbus-tcp://HOST:PORT. Each open goes through a driver of its own
-// (PortDriver), so that the device or server reached may change from one open to the next.
+// A port as the user gives it: COMn (a port map, the program's own unless told otherwise, read
+// at the first open), a device path, tcp://HOST:PORT or modbus-tcp://HOST:PORT. Each open goes
+// through a driver of its own (PortDriver), so that the device or server reached may change
+// from one open to the next.
 class PortTextOpener : public PortOpener {
 public:
     explicit PortTextOpener(QString portText, PortSettings settings = {},
-                            const DeviceList& devices = SystemDevices());
+                            const DeviceList& devices = SystemDevices(),
+                            std::function<PortMap()> portMap = &PortMap::Load);
     ~PortTextOpener() override;
 
     std::optional<Line> Open(int& sioError) override;
@@ -101,6 +105,7 @@ private:
     QString text_;
     PortSettings settings_;
     const DeviceList& devices_;
+    std::function<PortMap()> portMap_;
     std::optional<QString> resolved_;  // COMn as the port map has it, at the first open
     std::optional<DeviceIdentity> identity_;
     QString device_;

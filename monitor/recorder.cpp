@@ -28,11 +28,11 @@ QString FileName(const QString& stem, const QDate& date, int number) {
            (number > 1 ? QStringLiteral("-%1").arg(number) : QString()) + kSuffix;
 }
 
-QString AlarmFileOf(const QString& recording) {
-    return recording.chopped(kSuffix.size()) + kAlarmSuffix;
-}
-
 }  // namespace
+
+QString AlarmLogOf(const QString& recording) {
+    return StemOf(recording) + kAlarmSuffix;
+}
 
 RunRecorder::RunRecorder(const QString& stem, const RotationPlan& plan)
     : stem_(stem), plan_(plan) {}
@@ -47,6 +47,26 @@ std::unique_ptr<RunRecorder> RunRecorder::Create(const QString& base, const Rota
     return recorder;
 }
 
+std::unique_ptr<RunRecorder> RunRecorder::CreateSingle(const QString& path, FileStart recording,
+                                                       FileStart alarms, QString& error) {
+    std::unique_ptr<RunRecorder> recorder(new RunRecorder(path, {false, 0}));
+    recorder->singleAlarms_ = alarms;
+    if (recording == FileStart::Continue) {
+        recorder->file_ = CsvFile::Append(path, error);
+    } else {
+        recorder->file_ =
+            CsvFile::Create(path, RecordingHeader(RecordingFormat::Stations).toUtf8(),
+                            recording == FileStart::Replace ? CsvFile::Existing::Replace
+                                                            : CsvFile::Existing::Refuse,
+                            error);
+    }
+    if (!recorder->file_) {
+        return nullptr;
+    }
+    recorder->files_ << path;
+    return recorder;
+}
+
 QString RunRecorder::Path() const {
     return files_.isEmpty() ? QString() : files_.last();
 }
@@ -57,7 +77,7 @@ bool RunRecorder::Open(const QDate& date) {
     // The first number whose file and alarm log are both free: a run never writes over one.
     int number = 1;
     while (QFileInfo::exists(FileName(stem_, date, number)) ||
-           QFileInfo::exists(AlarmFileOf(FileName(stem_, date, number)))) {
+           QFileInfo::exists(AlarmLogOf(FileName(stem_, date, number)))) {
         ++number;
     }
     QString error;
@@ -115,18 +135,27 @@ bool RunRecorder::WriteAlarm(const AlarmEvent& event, const QDateTime& time) {
     if (!error_.isEmpty()) {
         return false;
     }
-    if (!alarms_) {
-        QString error;
-        alarms_ = CsvFile::Create(AlarmFileOf(file_->Path()), AlarmHeader().toUtf8(),
-                                  CsvFile::Existing::Refuse, error);
-        if (!alarms_) {
-            return Failed(error);
-        }
+    if (!alarms_ && !OpenAlarms()) {
+        return false;
     }
     if (!alarms_->WriteLine(AlarmRow(event, time).toUtf8())) {
         return Failed(alarms_->Error());
     }
     return true;
+}
+
+bool RunRecorder::OpenAlarms() {
+    QString error;
+    const QString path = AlarmLogOf(file_->Path());
+    if (singleAlarms_ == FileStart::Continue) {
+        alarms_ = CsvFile::Append(path, error);
+    } else {
+        alarms_ = CsvFile::Create(path, AlarmHeader().toUtf8(),
+                                  singleAlarms_ == FileStart::Replace ? CsvFile::Existing::Replace
+                                                                      : CsvFile::Existing::Refuse,
+                                  error);
+    }
+    return alarms_ ? true : Failed(error);
 }
 
 QStringList RecordingSet(const QString& path) {

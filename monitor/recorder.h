@@ -10,12 +10,17 @@
 //
 // The files of one name are a set that opens as one run (ReadRecordingSet), in the order of
 // their dates and numbers.
+//
+// A recording may also be one file at a path of the user's choosing, without rotation
+// (CreateSingle): made anew or continued after its last row, its alarm log beside it,
+// "bench-alarms.csv" for "bench.csv".
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "alarms.h"
 #include "csv.h"
@@ -29,6 +34,10 @@ struct RotationPlan {
     qint64 maxBytes = 0;  // 0: no size limit
 };
 
+// How a file of a single-file recording begins: made where there is none, written over, or
+// continued after its last row (a line a killed writer left unfinished is ended first).
+enum class FileStart { New, Replace, Continue };
+
 class RunRecorder {
 public:
     // `base` names the set, with or without ".csv": "/data/burnin" writes
@@ -36,6 +45,12 @@ public:
     // first file cannot be made.
     static std::unique_ptr<RunRecorder> Create(const QString& base, const RotationPlan& plan,
                                                const QDateTime& start, QString& error);
+    // The recording in the one file `path`, never rotated; its alarm log (AlarmLogOf) begins
+    // as `alarms` says at the first alarm. A file made anew gets the header; one continued must
+    // be a recording of stations (an alarm log) already, which the caller has made sure of.
+    // Null and `error` set when the recording cannot be made or opened.
+    static std::unique_ptr<RunRecorder> CreateSingle(const QString& path, FileStart recording,
+                                                     FileStart alarms, QString& error);
 
     bool Write(const StationReading& reading);
     bool WriteNote(const QDateTime& time, const QString& note);
@@ -51,6 +66,7 @@ public:
 private:
     RunRecorder(const QString& stem, const RotationPlan& plan);
     bool Open(const QDate& date);
+    bool OpenAlarms();
     bool WriteRow(const QDate& date, const QString& row);
     bool Failed(const QString& error);
 
@@ -59,11 +75,16 @@ private:
     std::unique_ptr<CsvFile> file_;
     std::unique_ptr<CsvFile> alarms_;
     QDate date_;
+    std::optional<FileStart> singleAlarms_;  // set for a single-file recording
     qint64 fileRows_ = 0;
     QStringList files_;
     QString error_;
     qint64 rows_ = 0;
 };
+
+// The alarm log beside a recording file: "burnin-2026-12-31-alarms.csv" beside
+// "burnin-2026-12-31.csv", "bench-alarms.csv" beside "bench.csv" or "bench".
+QString AlarmLogOf(const QString& recording);
 
 // The files of the set that `path` (one of its files, or its name as RunRecorder takes it)
 // belongs to, oldest first; a file that is not named as a set's is a set of its own.

@@ -73,6 +73,8 @@ public:
     // Cancels the reads in flight; no reading is handed out after it.
     void Stop();
     bool Running() const { return running_; }
+    // A round is under way: its first read went out and its roundDone has not come yet.
+    bool InRound() const { return running_ && roundBegun_; }
 
     // From the next round on.
     void SetInterval(int ms);

@@ -2,6 +2,8 @@
 // kvt7418-cli run as a script runs it, without a display and without the user's settings.
 #pragma once
 
+#include <signal.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -45,3 +47,45 @@ inline Outcome RunProgram(const QString& program, const QStringList& args,
 inline Outcome Cli(const QStringList& args, const QString& configHome = QString()) {
     return RunProgram(QStringLiteral(KVT_CLI_PATH), args, configHome);
 }
+
+// kvt7418-cli running on (watch, serve) while the test waits for what it prints, and stopped by
+// its PID.
+class RunningCli {
+public:
+    explicit RunningCli(const QStringList& args) {
+        process_.setProcessEnvironment(CliEnvironment());
+        process_.start(QStringLiteral(KVT_CLI_PATH), args);
+    }
+    ~RunningCli() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    // Until standard output holds `text` `times` times, or standard error holds `text`.
+    bool WaitOut(const QString& text, int times = 1) {
+        return QTest::qWaitFor([&] { return out().count(text) >= times; }, 30000);
+    }
+    bool WaitErr(const QString& text) {
+        return QTest::qWaitFor([&] { return err().contains(text) || !running(); }, 30000) &&
+               err().contains(text);
+    }
+    bool Stop(int signal) {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        return QTest::qWaitFor([&] { return !running(); }, 30000);
+    }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    int exit() const {
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QString out() { return out_ += QString::fromUtf8(process_.readAllStandardOutput()); }
+    QString err() { return err_ += QString::fromUtf8(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+    QString out_;
+    QString err_;
+};

@@ -168,8 +168,66 @@ private slots:
         QTest::newRow("timeout not a number")
             << QStringList{"--port", "x", "--timeout", "soon", "read"}
             << "bad value for --timeout: 'soon'";
-        QTest::newRow("watch interval 0") << QStringList{"--port", "x", "watch", "--interval", "0"}
-                                          << "bad value for --interval: '0'";
+        QTest::newRow("watch interval below 0")
+            << QStringList{"--port", "x", "watch", "--interval", "-1"}
+            << "bad value for --interval: '-1'";
+        QTest::newRow("watch interval above a day")
+            << QStringList{"--port", "x", "watch", "--interval", "86400.5"}
+            << "bad value for --interval: '86400.5'";
+        QTest::newRow("stations 0")
+            << QStringList{"--port", "x", "watch", "--interval", "1", "--stations", "0-3"}
+            << "bad value for --stations: '0-3'";
+        QTest::newRow("stations going down")
+            << QStringList{"--port", "x", "watch", "--interval", "1", "--stations", "1,12-9"}
+            << "bad value for --stations: '1,12-9'";
+        QTest::newRow("station and stations")
+            << QStringList{"--port",     "x", "--station",  "2",  "watch",
+                           "--interval", "1", "--stations", "1-3"}
+            << "--station does not go with --stations";
+        QTest::newRow("stations with read") << QStringList{"--port", "x", "read", "--stations", "1"}
+                                            << "--stations does not go with read";
+        QTest::newRow("rotate what") << QStringList{"--port", "x", "watch",    "--interval", "1",
+                                                    "--csv",  "r", "--rotate", "weekly"}
+                                     << "bad value for --rotate: 'weekly'";
+        QTest::newRow("rotate below 1k")
+            << QStringList{"--port", "x", "watch",    "--interval", "1",
+                           "--csv",  "r", "--rotate", "1000"}
+            << "bad value for --rotate: '1000'";
+        QTest::newRow("rotate two sizes")
+            << QStringList{"--port", "x", "watch",    "--interval", "1",
+                           "--csv",  "r", "--rotate", "2k,daily,3M"}
+            << "bad value for --rotate: '2k,daily,3M'";
+        QTest::newRow("rotate without csv")
+            << QStringList{"--port", "x", "watch", "--interval", "1", "--rotate", "daily"}
+            << "--rotate goes with --csv FILE";
+        QTest::newRow("rotate and force")
+            << QStringList{"--port", "x", "watch",    "--interval", "1",
+                           "--csv",  "r", "--rotate", "daily,100M", "--force"}
+            << "--force does not go with --rotate (a rotated file is never written over)";
+        QTest::newRow("no-reconnect with read")
+            << QStringList{"--port", "x", "--no-reconnect", "read"}
+            << "--no-reconnect does not go with read";
+        QTest::newRow("alarms with serve")
+            << QStringList{"--port", "x", "serve", "--alarms", "a.json"}
+            << "--alarms does not go with serve";
+        QTest::newRow("serve without a line")
+            << QStringList{"serve"} << "serve needs --config FILE or --port";
+        QTest::newRow("serve config and port")
+            << QStringList{"--port", "x", "serve", "--config", "plant.json"}
+            << "--port does not go with serve --config";
+        QTest::newRow("serve config and baud")
+            << QStringList{"serve", "--config", "plant.json", "--baud", "19200"}
+            << "--baud does not go with serve --config";
+        QTest::newRow("serve config and interval")
+            << QStringList{"serve", "--config", "plant.json", "--interval", "2"}
+            << "--interval does not go with serve --config";
+        QTest::newRow("serve json")
+            << QStringList{"--port", "x", "--json", "serve"} << "--json does not go with serve";
+        QTest::newRow("listen without a port")
+            << QStringList{"--port", "x", "serve", "--listen", "127.0.0.1"}
+            << "bad value for --listen: '127.0.0.1'";
+        QTest::newRow("listen port 0") << QStringList{"--port", "x", "serve", "--listen", "[::1]:0"}
+                                       << "bad value for --listen: '[::1]:0'";
         QTest::newRow("stop 3") << QStringList{"--port", "x", "--stop", "3", "read"}
                                 << "bad value for --stop: '3'";
         QTest::newRow("parity mark") << QStringList{"--port", "x", "--parity", "mark", "read"}
@@ -200,8 +258,10 @@ private slots:
         QVERIFY(help.out.contains("--parity none|odd|even"));
         QVERIFY(help.out.contains("--stop 1|1.5|2"));
         QVERIFY(
-            help.out.contains("exit 0: every cycle answered, 1: some\n"
-                              "                             not, 4: none"));
+            help.out.contains("exit 0: every reading answered,\n"
+                              "                             1: some not, 4: none."));
+        QVERIFY(help.out.contains(
+            "  serve --config FILE | --port ... [--stations LIST] [--interval S]\n"));
         QVERIFY(
             help.out.contains("  read [ITEM]...             the nine channels (all, the default)"));
         QVERIFY(help.out.contains(
@@ -362,10 +422,10 @@ private slots:
         const QList<QByteArray> rows = f.readAll().split('\n');
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0],
-                 QByteArray("\xEF\xBB\xBF时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),"
+                 QByteArray("\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),"
                             "CH6 (°C),CH7 (°C),CH8 (°C),CH9 (°C),冷端 (°C),状态\r"));
         static const QRegularExpression row(QStringLiteral(
-            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,24\\.5,,26\\.2,"
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,9,24\\.5,,26\\.2,"
             "20\\.8,31\\.4,23\\.7,19\\.3,27\\.9,21\\.6,25\\.0,fault CH2\\r$"));
         QVERIFY2(row.match(QString::fromUtf8(rows[1])).hasMatch(), rows[1].constData());
         QVERIFY(row.match(QString::fromUtf8(rows[2])).hasMatch());
@@ -378,6 +438,7 @@ private slots:
         for (const QString& line : lines) {
             const QJsonObject sample = QJsonDocument::fromJson(line.toUtf8()).object();
             QCOMPARE(sample["status"].toString(), "fault CH2");
+            QCOMPARE(sample["station"].toInt(), 9);
             const QJsonArray values = sample["channels"].toArray();
             QCOMPARE(values.size(), 10);  // CH1..CH9, the cold junction
             QCOMPARE(values[0].toDouble(), 24.5);
@@ -678,7 +739,7 @@ private slots:
         QVERIFY(own.start({"--no-drift"}));
         QProcess watch;
         watch.start(QStringLiteral(KVT_CLI_PATH),
-                    {"--port", own.device(), "watch", "--interval", "0.1"});
+                    {"--port", own.device(), "watch", "--interval", "0.1", "--no-reconnect"});
         // The header and a row.
         QVERIFY(QTest::qWaitFor([&watch] { return watch.peek(1 << 16).count('\n') >= 2; }, 10000));
         own.stop();

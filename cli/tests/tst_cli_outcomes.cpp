@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How kvt7418-cli's commands end and what they leave behind: the line's stop bits and parity
 // before and after a restart, the files save and watch write (checked before the port opens,
-// never cut short unasked), watch's exit code and its end at SIGINT or SIGTERM, and the words for
-// a profile that does not read.
+// never cut short unasked), watch's exit code and its end at SIGINT or SIGTERM with its report,
+// and the words for a profile that does not read.
 #include <signal.h>
 
 #include <QDir>
@@ -29,16 +29,17 @@ bool WriteAll(const QString& path, const QByteArray& bytes, QIODevice::OpenMode 
     return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
-// The first line of the live view's recordings.
+// The first line of a recording of stations.
 const QByteArray kHeader =
-    "\xEF\xBB\xBF时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
+    "\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
     "CH9 (°C),冷端 (°C),状态\r\n";
 
-// A row of the simulator's module at its set points (--no-drift).
+// A row of the simulator's module at station 1 at its set points (--no-drift).
 bool IsSetPointRow(const QByteArray& row) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,23\\.5,21\\.0,25\\.2,"
-        "19\\.8,30\\.4,22\\.7,18\\.3,26\\.9,20\\.6,25\\.0,ok\\r$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,1,"
+                       "23\\.5,21\\.0,25\\.2,"
+                       "19\\.8,30\\.4,22\\.7,18\\.3,26\\.9,20\\.6,25\\.0,ok\\r$"));
     return pattern.match(QString::fromUtf8(row)).hasMatch();
 }
 
@@ -209,10 +210,11 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({"--no-drift", "--delay", "150"}));
         const QString csv = path(name + ".csv");
+        const QString report = path(name + "-report.csv");
         QProcess watch;
         watch.setProcessEnvironment(CliEnvironment());
         watch.start(KVT_CLI_PATH, {"--port", sim.device(), "--timeout", "2000", "watch",
-                                   "--interval", "0.05", "--csv", csv});
+                                   "--interval", "0.05", "--csv", csv, "--report", report});
         // The header and the first row are out: the next cycle is under way.
         QVERIFY(QTest::qWaitFor([&watch] { return watch.peek(1 << 16).count('\n') >= 2; }, 20000));
         QCOMPARE(::kill(static_cast<pid_t>(watch.processId()), signal), 0);
@@ -233,10 +235,17 @@ private slots:
         QCOMPARE(rows.last(), QByteArray());
         QCOMPARE(QString::fromUtf8(watch.readAllStandardError()),
                  QStringLiteral("kvt7418-cli: watch: stopped by %1: %2 of %2 cycles answered, %2 "
-                                "rows written to %3\n")
+                                "rows written to %3, the report in %4\n")
                      .arg(name)
                      .arg(lines.size())
-                     .arg(csv));
+                     .arg(csv, report));
+        // The report of the run: a row for each channel and the cold junction, each with as
+        // many values as the rows.
+        const QList<QByteArray> figures = ReadAll(report).split('\n');
+        QCOMPARE(figures.size(), 1 + 10 + 1);
+        for (int trace = 1; trace <= 10; ++trace) {
+            QCOMPARE(figures[trace].split(',').value(4).toInt(), lines.size());
+        }
     }
 
     // Each kind of broken profile with its own words, before any port is opened.

@@ -3,16 +3,21 @@
 // (request 8 bytes, answer 23), the next request as soon as an answer is in, over the Qt serial
 // driver against `kvt7418-sim --pace`, which sends its answers character by character at the
 // line's rate. Beside it, against the same simulator in the same run, mbpoll at its fastest
-// poll rate. The line limit is one request, the module's 3.5-character gap, one answer and the
-// silence Modbus RTU asks of the master before its next request (3.5 characters, 1.75 ms above
-// 19200 baud) per cycle, at 10 bits a character.
+// poll rate; and kvt7418-cli watch at interval 0, the command line's "as fast as the line allows",
+// with and without the cold junction. The line limit is, per read, one request, the module's
+// 3.5-character gap, one answer and the silence Modbus RTU asks of the master before its next
+// request (3.5 characters, 1.75 ms above 19200 baud), at 10 bits a character.
 //
 //   link_bench [seconds]     each measurement runs this long (default 10)
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -34,12 +39,15 @@ using namespace kvt;
 constexpr int kPort = 1;
 constexpr int kLine8N1 = 3;
 constexpr double kCharsPerCycle = 8 + 23 + 3.5;
+// watch's cycle with the cold junction: one more read of 8 + 7 bytes.
+constexpr double kCharsPerWatchCycle = kCharsPerCycle + 8 + 7 + 3.5;
 constexpr int kBitsPerChar = 10;
 
-// Cycles per second the line carries at `baud`.
-double LineLimit(int baud) {
+// Cycles per second the line carries at `baud`: the nine channels, and the cold junction too.
+double LineLimit(int baud, bool coldJunction = false) {
     const double silence = baud > 19200 ? 1.75e-3 : 3.5 * kBitsPerChar / baud;
-    return 1.0 / (kCharsPerCycle * kBitsPerChar / baud + silence);
+    const double chars = coldJunction ? kCharsPerWatchCycle : kCharsPerCycle;
+    return 1.0 / (chars * kBitsPerChar / baud + (coldJunction ? 2 : 1) * silence);
 }
 
 struct RateCase {
@@ -95,6 +103,19 @@ std::optional<EngineFigures> MeasureEngine(int baud, double seconds) {
     return figures;
 }
 
+// What a running program prints (its standard output, or both channels merged) until SIGINT,
+// `seconds` from now, has ended it.
+QByteArray InterruptAfter(QProcess& program, double seconds) {
+    QByteArray out;
+    QTimer::singleShot(static_cast<int>(seconds * 1000),
+                       [&] { ::kill(static_cast<pid_t>(program.processId()), SIGINT); });
+    while (program.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        out += program.readAllStandardOutput();
+    }
+    return out + program.readAllStandardOutput();
+}
+
 // mbpoll polling the nine channels every 10 ms (its shortest rate) for `seconds`: the polls it
 // counts as received per second.
 std::optional<double> MeasureMbpoll(const QString& device, int baud, double seconds) {
@@ -146,13 +167,7 @@ std::optional<double> MeasureMbpoll(const QString& device, int baud, double seco
         out += mbpoll.readAll();
     }
     const qint64 startNs = clock.nsecsElapsed();
-    QTimer::singleShot(static_cast<int>(seconds * 1000),
-                       [&] { ::kill(static_cast<pid_t>(mbpoll.processId()), SIGINT); });
-    while (mbpoll.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        out += mbpoll.readAll();
-    }
-    out += mbpoll.readAll();
+    out += InterruptAfter(mbpoll, seconds);
     const double elapsed = (clock.nsecsElapsed() - startNs) / 1e9;
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("(\\d+) received")).match(QString::fromUtf8(out));
@@ -161,6 +176,86 @@ std::optional<double> MeasureMbpoll(const QString& device, int baud, double seco
         return std::nullopt;
     }
     return m.captured(1).toDouble() / elapsed;
+}
+
+struct WatchFigures {
+    double cyclesPerSecond = 0;
+    int rows = 0;
+    int failed = 0;  // rows of cycles not answered in full
+};
+
+// kvt7418-cli watch --interval 0 against the simulator for `seconds`, then SIGINT: its cycles per
+// second from the labels of its first and last rows (each the time the cycle's first request
+// went out), so that starting the program and opening the port stay out.
+std::optional<WatchFigures> MeasureWatch(const QString& device, int baud, bool coldJunction,
+                                         double seconds) {
+    QProcess watch;
+    QStringList args{"--port", device,  "--baud",     QString::number(baud),
+                     "--json", "watch", "--interval", "0"};
+    if (!coldJunction) {
+        args << "--no-cj";
+    }
+    watch.start(QStringLiteral(KVT_CLI_PATH), args);
+    if (!watch.waitForStarted(5000)) {
+        std::fprintf(stderr, "link_bench: kvt7418-cli did not start\n");
+        return std::nullopt;
+    }
+    const QByteArray out = InterruptAfter(watch, seconds);
+    WatchFigures figures;
+    QDateTime first;
+    QDateTime last;
+    for (const QByteArray& line : out.split('\n')) {
+        const QJsonObject row = QJsonDocument::fromJson(line).object();
+        if (row.isEmpty()) {
+            continue;
+        }
+        const QDateTime time =
+            QDateTime::fromString(row.value("time").toString(), Qt::ISODateWithMs);
+        first = first.isValid() ? first : time;
+        last = time;
+        ++figures.rows;
+        figures.failed += row.value("status").toString() == "ok" ? 0 : 1;
+    }
+    if (figures.rows < 2) {
+        std::fprintf(stderr, "link_bench: watch printed %d rows\n", figures.rows);
+        return std::nullopt;
+    }
+    figures.cyclesPerSecond = (figures.rows - 1) / (first.msecsTo(last) / 1000.0);
+    // The answer to a request SIGINT cut short may still be on its way to the next reader.
+    QThread::msleep(300);
+    return figures;
+}
+
+void PrintWatchRow(int baud, double goal, bool coldJunction, const WatchFigures& watch,
+                   const std::optional<double>& mbpoll) {
+    const double limit = LineLimit(baud, coldJunction);
+    const double ratio = watch.cyclesPerSecond / limit;
+    std::printf(
+        "  watch%s: %.1f cycles/s (%.3f of the line limit %.1f/s), %d of %d rows not "
+        "answered\n",
+        coldJunction ? "" : " --no-cj", watch.cyclesPerSecond, ratio, limit, watch.failed,
+        watch.rows);
+    // mbpoll reads the nine channels alone: ahead of it with the same reads.
+    const bool ahead = coldJunction || !mbpoll || watch.cyclesPerSecond > *mbpoll;
+    bench::PrintRow(
+        QStringLiteral("Cycle rate, kvt7418-cli watch --interval 0%1, %2, %3 baud")
+            .arg(coldJunction ? QString() : QStringLiteral(" --no-cj"),
+                 coldJunction ? QStringLiteral("channels and cold junction (8 + 23 + 8 + 7 bytes)")
+                              : QStringLiteral("nine channels (8 + 23 bytes)"))
+            .arg(baud),
+        QStringLiteral("%1 cycles/s (%2 × line limit); %3 of %4 rows not answered")
+            .arg(Fixed(watch.cyclesPerSecond, 1), Fixed(ratio, 3))
+            .arg(watch.failed)
+            .arg(watch.rows),
+        coldJunction
+            ? QStringLiteral("line limit %1/s (mbpoll reads the channels alone)")
+                  .arg(Fixed(limit, 1))
+            : QStringLiteral("line limit %1/s; mbpoll -l 10: %2")
+                  .arg(Fixed(limit, 1), mbpoll ? QStringLiteral("%1 polls/s").arg(Fixed(*mbpoll, 1))
+                                               : QStringLiteral("not measured")),
+        QStringLiteral("≥ %1 × line limit%2")
+            .arg(Fixed(goal, 1), coldJunction ? QString() : QStringLiteral(", ahead of mbpoll")),
+        ratio >= goal && ahead && watch.failed == 0);
 }
 
 }  // namespace
@@ -172,8 +267,8 @@ int main(int argc, char** argv) {
     PortMapping mapping;
     std::printf(
         "Cycle rate: nine channels per read, the next request as soon as the answer is in, "
-        "against kvt7418-sim --pace; then mbpoll -l 10 against the same simulator. %.0f s "
-        "each.\n",
+        "against kvt7418-sim --pace; then kvt7418-cli watch --interval 0 without and with the "
+        "cold junction, and mbpoll -l 10, against the same simulator. %.0f s each.\n",
         seconds);
     bool ok = true;
     for (const RateCase& c : kCases) {
@@ -185,6 +280,13 @@ int main(int argc, char** argv) {
         mapping.map(kPort, sim.device());
         const double limit = LineLimit(c.baud);
         const std::optional<EngineFigures> engine = MeasureEngine(c.baud, seconds);
+        // The command line's own, over the same line: the nine channels alone as mbpoll reads
+        // them, then with the cold junction as watch reads by default. Before mbpoll, whose end
+        // by SIGINT leaves bytes on the line that the next reader's first exchange would meet.
+        const std::optional<WatchFigures> watchChannels =
+            MeasureWatch(sim.device(), c.baud, false, seconds);
+        const std::optional<WatchFigures> watchAll =
+            MeasureWatch(sim.device(), c.baud, true, seconds);
         const std::optional<double> mbpoll = MeasureMbpoll(sim.device(), c.baud, seconds);
         if (!engine) {
             ok = false;
@@ -212,6 +314,13 @@ int main(int argc, char** argv) {
                                              : QStringLiteral("not measured")),
             QStringLiteral("≥ %1 × line limit, ahead of mbpoll").arg(Fixed(c.goal, 1)),
             ratio >= c.goal && ahead && engine->failed == 0);
+        for (const auto& [coldJunction, watch] :
+             {std::pair{false, watchChannels}, std::pair{true, watchAll}}) {
+            if (watch) {
+                PrintWatchRow(c.baud, c.goal, coldJunction, *watch, mbpoll);
+            }
+            ok = ok && watch;
+        }
     }
     return ok ? 0 : 1;
 }

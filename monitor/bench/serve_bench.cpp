@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The metrics logger's figures, as scripts/bench collects them into docs/performance.md, for
-// each of the two HTTP sides: Qt HTTP Server with the text exposition of exposition.h, and
-// prometheus-cpp's exposer. A logger stand-in (this program with `logger LIB`) holds 4 lines of
-// 8 stations, records a cycle of every station each second as a poller would (nine channels,
-// the cold junction, its exchanges) and publishes the snapshot; it is scraped once a second
-// while it measures its own CPU time (all threads) and resident memory; then the scrape
-// latency: scrapes one after another, each on a new connection with the headers a Prometheus
-// server sends, timed from the connect to the last byte of the body.
+// The metrics logger's figures, as scripts/bench collects them into docs/performance.md: of
+// kvt7418-cli serve itself (Qt HTTP Server with the text exposition of exposition.h) reading 4
+// lines of 8 simulated modules, and for the comparison of the two HTTP sides, of a stand-in
+// with prometheus-cpp's exposer (this program with `logger LIB`), which holds 4 lines of 8
+// stations, records a cycle of every station each second as the poller would (nine channels,
+// the cold junction, its exchanges) and publishes the snapshot. Each is scraped once a second
+// while its CPU time (all threads) and resident memory are measured; then the scrape latency:
+// scrapes one after another, each on a new connection with the headers a Prometheus server
+// sends, timed from the connect to the last byte of the body.
 //
-//   serve_bench [--quick]        both libraries; --quick: a shorter window and fewer scrapes
+//   serve_bench [--quick]        --quick: a shorter window and fewer scrapes
 //   serve_bench logger qt|prometheus-cpp WARMUP_S WINDOW_S
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,7 +18,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -34,6 +38,8 @@
 #include "benchrow.h"
 #include "metrics.h"
 #include "metricsserver.h"
+#include "processfigures.h"
+#include "simprocess.h"
 #ifdef KVT_HAVE_PROMETHEUS_CPP
 #include "promcppmetricsserver.h"
 #endif
@@ -178,6 +184,7 @@ struct Scrape {
     double ms = -1;  // -1: failed
     std::size_t bodyBytes = 0;
     bool gzip = false;
+    QByteArray body;
 };
 
 // One scrape on a new connection, as a Prometheus server asks.
@@ -232,6 +239,7 @@ Scrape ScrapeOnce(std::uint16_t port) {
         if (in.size() >= headerEnd + 4 + length) {
             result.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             result.bodyBytes = length;
+            result.body = QByteArray::fromStdString(in.substr(headerEnd + 4, length));
             break;
         }
     }
@@ -246,38 +254,16 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::max<std::size_t>(rank, 1) - 1];
 }
 
-int Measure(const Library& library, bool quick) {
-    const int warmupS = 3;
-    const int windowS = quick ? 10 : 60;
-    const int scrapes = quick ? 300 : 1000;
-    QProcess logger;
-    logger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    logger.start(QCoreApplication::applicationFilePath(),
-                 {"logger", library.key, QString::number(warmupS), QString::number(windowS)});
-    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(10000)) {
-        std::printf("%s: the logger did not start\n", library.title);
-        return 1;
-    }
-    const std::uint16_t port =
-        static_cast<std::uint16_t>(QString::fromLatin1(logger.readLine()).section(' ', 1).toUInt());
-    std::printf("%s: logger PID %lld on port %u\n", library.title,
-                static_cast<long long>(logger.processId()), port);
+// A logger's CPU time per wall second and resident memory over its window.
+struct LoggerFigures {
+    double cpuMsPerS = 0;
+    double residentMB = 0;
+};
 
-    // Scraped once a second, as a Prometheus server at a 1 s interval does, until the logger
-    // has measured its window.
-    Scrape first;
-    while (!logger.canReadLine()) {
-        const Scrape s = ScrapeOnce(port);
-        if (first.ms < 0) {
-            first = s;
-        }
-        logger.waitForReadyRead(1000);
-    }
-    const QString line = QString::fromLatin1(logger.readLine()).trimmed();
-    const double cpuMsPerS = line.section(' ', 1, 1).toDouble();
-    const double residentMB = line.section(' ', 4, 4).toDouble();
-    std::printf("  %s (over %d s, scraped every second)\n", qUtf8Printable(line), windowS);
-
+// Scrapes one after another, 10 ms apart; the rows of the scrapes, CPU and memory.
+int ScrapeAndReport(std::uint16_t port, int scrapes, const QString& subject,
+                    const LoggerFigures& logger, const QString& cpuNote,
+                    const QString& memoryNote) {
     std::vector<double> times;
     std::size_t bytes = 0;
     bool gzip = false;
@@ -293,8 +279,6 @@ int Measure(const Library& library, bool quick) {
         gzip = s.gzip;
         QThread::usleep(10000);
     }
-    ::kill(static_cast<pid_t>(logger.processId()), SIGTERM);
-    logger.waitForFinished(5000);
     if (times.empty()) {
         std::printf("  no scrape answered\n");
         return 1;
@@ -303,11 +287,6 @@ int Measure(const Library& library, bool quick) {
     const double median = Percentile(times, 50);
     std::printf("  %zu scrapes: median %.3f ms, p99 %.3f ms, max %.3f ms, %d failed\n",
                 times.size(), median, p99, *std::max_element(times.begin(), times.end()), failed);
-
-    const QString subject = QStringLiteral("%1 lines × %2 stations, %3")
-                                .arg(kLines)
-                                .arg(kStations)
-                                .arg(QString::fromUtf8(library.title));
     PrintRow(QStringLiteral("Metrics scrape, %1").arg(subject),
              QStringLiteral("p99 %1 ms, median %2 ms of %3")
                  .arg(p99, 0, 'f', 2)
@@ -318,18 +297,167 @@ int Measure(const Library& library, bool quick) {
                  .arg(gzip ? QStringLiteral(", gzip") : QString())
                  .arg(failed),
              QStringLiteral("≤ %1 ms p99").arg(kScrapeGoalMs), failed == 0 && p99 <= kScrapeGoalMs);
-    PrintRow(
-        QStringLiteral("Metrics logger CPU, %1, updated and scraped every second").arg(subject),
-        QStringLiteral("%1 ms/s (%2 % of a core)")
-            .arg(cpuMsPerS, 0, 'f', 3)
-            .arg(cpuMsPerS / 10, 0, 'f', 3),
-        QStringLiteral("over %1 s; the poller's own exchanges not included").arg(windowS),
-        QStringLiteral("≤ %1 % of a core").arg(kCpuGoalPercent), cpuMsPerS / 10 <= kCpuGoalPercent);
+    PrintRow(QStringLiteral("Metrics logger CPU, %1, scraped every second").arg(subject),
+             QStringLiteral("%1 ms/s (%2 % of a core)")
+                 .arg(logger.cpuMsPerS, 0, 'f', 3)
+                 .arg(logger.cpuMsPerS / 10, 0, 'f', 3),
+             cpuNote, QStringLiteral("≤ %1 % of a core").arg(kCpuGoalPercent),
+             logger.cpuMsPerS / 10 <= kCpuGoalPercent);
     PrintRow(QStringLiteral("Metrics logger resident memory, %1").arg(subject),
-             QStringLiteral("%1 MB").arg(residentMB, 0, 'f', 1),
-             QStringLiteral("VmRSS after %1 s").arg(warmupS + windowS),
-             QStringLiteral("≤ %1 MB").arg(kMemoryGoalMB), residentMB <= kMemoryGoalMB);
+             QStringLiteral("%1 MB").arg(logger.residentMB, 0, 'f', 1), memoryNote,
+             QStringLiteral("≤ %1 MB").arg(kMemoryGoalMB), logger.residentMB <= kMemoryGoalMB);
     return 0;
+}
+
+// The stand-in of the other library, for the comparison of the two.
+int MeasureStandIn(const Library& library, bool quick) {
+    const int warmupS = 3;
+    const int windowS = quick ? 10 : 60;
+    QProcess logger;
+    logger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    logger.start(QCoreApplication::applicationFilePath(),
+                 {"logger", library.key, QString::number(warmupS), QString::number(windowS)});
+    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(10000)) {
+        std::printf("%s: the logger did not start\n", library.title);
+        return 1;
+    }
+    const std::uint16_t port =
+        static_cast<std::uint16_t>(QString::fromLatin1(logger.readLine()).section(' ', 1).toUInt());
+    std::printf("%s: logger stand-in PID %lld on port %u\n", library.title,
+                static_cast<long long>(logger.processId()), port);
+
+    // Scraped once a second, as a Prometheus server at a 1 s interval does, until the logger
+    // has measured its window.
+    while (!logger.canReadLine()) {
+        ScrapeOnce(port);
+        logger.waitForReadyRead(1000);
+    }
+    const QString line = QString::fromLatin1(logger.readLine()).trimmed();
+    LoggerFigures figures;
+    figures.cpuMsPerS = line.section(' ', 1, 1).toDouble();
+    figures.residentMB = line.section(' ', 4, 4).toDouble();
+    std::printf("  %s (over %d s, scraped every second)\n", qUtf8Printable(line), windowS);
+    const int status = ScrapeAndReport(
+        port, quick ? 300 : 1000,
+        QStringLiteral("%1 lines × %2 stations, %3, a stand-in updated every second")
+            .arg(kLines)
+            .arg(kStations)
+            .arg(QString::fromUtf8(library.title)),
+        figures, QStringLiteral("over %1 s; a stand-in: no exchanges on a line").arg(windowS),
+        QStringLiteral("VmRSS after %1 s").arg(warmupS + windowS));
+    ::kill(static_cast<pid_t>(logger.processId()), SIGTERM);
+    logger.waitForFinished(5000);
+    return status;
+}
+
+// Stations whose latest cycle answered, by a scrape.
+int StationsUp(const QByteArray& body) {
+    int up = 0;
+    for (const QByteArray& line : body.split('\n')) {
+        up += line.startsWith("kvt7418_station_up{") && line.endsWith("} 1") ? 1 : 0;
+    }
+    return up;
+}
+
+// The logger itself: kvt7418-cli serve reading 4 lines of 8 modules each (a simulator process
+// each at 9600 baud, behind a link named as a USB adapter's /dev/serial/by-id name), every
+// station with its cold junction every second. Paced, the simulator hands over each byte of an
+// answer as its character ends, as a UART does, which wakes the logger for each; otherwise an
+// answer comes whole, as through a USB adapter, which passes bytes on in packets.
+int MeasureServe(bool quick, bool paced) {
+    const int warmupS = 3;
+    const int windowS = quick ? 10 : 60;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList lines;
+    for (const PlantLine& line : Plant()) {
+        const QString link = dir.filePath(QFileInfo(QString::fromStdString(line.port)).fileName());
+        auto sim = std::make_unique<SimProcess>();
+        QStringList args{"--link", link, "--modules", "1,2,3,4,5,6,7,8"};
+        if (paced) {
+            args << "--pace";
+        }
+        if (!sim->start(args)) {
+            std::printf("kvt7418-cli serve: the simulator did not start\n");
+            return 1;
+        }
+        sims.push_back(std::move(sim));
+        lines << QStringLiteral(R"({"port": "%1", "stations": "1-8", "interval": 1})").arg(link);
+    }
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const std::uint16_t port = probe.serverPort();
+    probe.close();
+    QFile config(dir.filePath("serve.json"));
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(QStringLiteral(R"({"format": "kvt7418-serve", "version": 1,
+                                        "listen": "127.0.0.1:%1", "lines": [%2]})")
+                         .arg(port)
+                         .arg(lines.join(','))
+                         .toUtf8()) < 0) {
+        return 1;
+    }
+    config.close();
+    QProcess serve;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.path());  // no port map of the user's
+    serve.setProcessEnvironment(env);
+    serve.start(QStringLiteral(KVT_CLI_PATH), {"serve", "--config", config.fileName()});
+    if (!serve.waitForStarted(5000)) {
+        std::printf("kvt7418-cli serve did not start\n");
+        return 1;
+    }
+    // Every station answered once, then the warm-up.
+    QElapsedTimer started;
+    started.start();
+    int stationsUp = 0;
+    while (stationsUp < kLines * kStations && started.elapsed() < 30000) {
+        QThread::msleep(200);
+        stationsUp = StationsUp(ScrapeOnce(port).body);
+    }
+    QThread::sleep(warmupS);
+    const auto before = ThreadCpuNs(serve.processId());
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < windowS * 1000) {
+        ScrapeOnce(port);  // as a Prometheus server at a 1 s interval does
+        QThread::msleep(1000);
+    }
+    const auto after = ThreadCpuNs(serve.processId());
+    const double wallS = window.nsecsElapsed() / 1e9;
+    stationsUp = StationsUp(ScrapeOnce(port).body);
+    LoggerFigures figures;
+    figures.residentMB = RssMiB(serve.processId()).value_or(0) * 1024 * 1024 / 1e6;
+    if (!before || !after) {
+        std::printf("kvt7418-cli serve ended early:\n%s\n",
+                    serve.readAllStandardError().constData());
+        return 1;
+    }
+    figures.cpuMsPerS = CpuNsBetween(*before, *after) / 1e6 / wallS;
+    std::printf(
+        "kvt7418-cli serve PID %lld on port %u: %d of %d stations up; cpu %.4f ms/s rss "
+        "%.2f MB over %.0f s\n",
+        static_cast<long long>(serve.processId()), port, stationsUp, kLines * kStations,
+        figures.cpuMsPerS, figures.residentMB, wallS);
+    const int status = ScrapeAndReport(
+        port, quick ? 300 : 1000,
+        QStringLiteral("%1 lines × %2 stations, kvt7418-cli serve (Qt HTTP Server 6.4) reading "
+                       "kvt7418-sim%3 every second")
+            .arg(kLines)
+            .arg(kStations)
+            .arg(paced ? QStringLiteral(" --pace (a wake-up for each byte)")
+                       : QStringLiteral(" (answers whole, as through a USB adapter)")),
+        figures,
+        QStringLiteral("over %1 s; its own exchanges included: %2 reads a second at 9600 baud; "
+                       "%3 of %4 stations up")
+            .arg(windowS)
+            .arg(2 * kLines * kStations)
+            .arg(stationsUp)
+            .arg(kLines * kStations),
+        QStringLiteral("VmRSS after %1 s of reading").arg(warmupS + windowS));
+    ::kill(static_cast<pid_t>(serve.processId()), SIGTERM);
+    serve.waitForFinished(5000);
+    return status | (stationsUp == kLines * kStations ? 0 : 1);
 }
 
 int Run(int argc, char** argv) {
@@ -346,14 +474,17 @@ int Run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::printf(
-        "Logger stand-in: %d lines x %d stations, a cycle of each station recorded and published "
-        "every second; its CPU time (CLOCK_PROCESS_CPUTIME_ID, all threads) and VmRSS over a "
-        "window while scraped every second; then scrapes one after another, each on a new "
-        "connection, with a Prometheus server's headers.\n",
+        "kvt7418-cli serve reading %d lines x %d simulated modules every second: its CPU time "
+        "(/proc/PID/task/*/schedstat) and VmRSS over a window while scraped every second; then "
+        "scrapes one after another, each on a new connection, with a Prometheus server's "
+        "headers. The same of a stand-in with each other library, fed a cycle of every "
+        "station each second.\n",
         kLines, kStations);
-    int status = 0;
+    int status = MeasureServe(quick, false) | MeasureServe(quick, true);
     for (const Library& library : kLibraries) {
-        status |= Measure(library, quick);
+        if (std::strcmp(library.key, "qt") != 0) {
+            status |= MeasureStandIn(library, quick);
+        }
     }
 #ifndef KVT_HAVE_PROMETHEUS_CPP
     std::printf("prometheus-cpp is not installed: no comparison of the two libraries\n");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording of a run in a set of files: a new file each day and at a size, named with the
 // date, never over an earlier run's; the alarm log beside each file; the set read back as one
-// run; a write error stops the recording with its reason.
+// run; a write error stops the recording with its reason; a recording in one file as given.
 #include "recorder.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +208,49 @@ TEST_F(Recorder, AppendEndsAnUnfinishedRow) {
     EXPECT_FALSE(CsvFile::BeginsWith(back, RecordingHeader(RecordingFormat::OneStation).toUtf8()));
     EXPECT_FALSE(CsvFile::Append(Path("no/such/run.csv"), error));
     EXPECT_NE(error.toStdString().find("无法打开记录文件"), std::string::npos);
+}
+
+// One file at the path given, never rotated: made anew, written over, or continued, and its
+// alarm log beside it by the same rule.
+TEST_F(Recorder, ASingleFileAsGiven) {
+    const std::string alarmHeader = kBom + "时间,站号,通道,报警,事件,值 (°C)\r\n";
+    const std::string row = "2026-12-31T23:59:58.000+08:00,1,23.5,,,,,,,,,,ok\r\n";
+    const std::string nextDay = "2027-01-01T00:00:01.000+08:00,1,23.5,,,,,,,,,,ok\r\n";
+    const std::string alarm = "2026-12-31T23:59:58.000+08:00,1,CH1,high,raised,23.5\r\n";
+    const AlarmEvent high{1, 0, AlarmKind::High, true, 23.5, 0};
+    QString error;
+    auto made = RunRecorder::CreateSingle(Path("bench.csv"), FileStart::New, FileStart::New, error);
+    ASSERT_TRUE(made) << error.toStdString();
+    ASSERT_TRUE(made->Write(Reading(1, At(12, 31, 23, 59, 58), 235)));
+    ASSERT_TRUE(made->Write(Reading(1, At(1, 1, 0, 0, 1), 235)));  // no new file at midnight
+    ASSERT_TRUE(made->WriteAlarm(high, At(12, 31, 23, 59, 58)));
+    EXPECT_EQ(made->Files(), QStringList{Path("bench.csv")});
+    made.reset();
+    EXPECT_EQ(Contents(Path("bench.csv")), kBom + kHeader + row + nextDay);
+    EXPECT_EQ(Contents(Path("bench-alarms.csv")), alarmHeader + alarm);
+
+    auto continued = RunRecorder::CreateSingle(Path("bench.csv"), FileStart::Continue,
+                                               FileStart::Continue, error);
+    ASSERT_TRUE(continued) << error.toStdString();
+    ASSERT_TRUE(continued->Write(Reading(1, At(12, 31, 23, 59, 58), 235)));
+    ASSERT_TRUE(continued->WriteAlarm(high, At(12, 31, 23, 59, 58)));
+    continued.reset();
+    EXPECT_EQ(Contents(Path("bench.csv")), kBom + kHeader + row + nextDay + row);
+    EXPECT_EQ(Contents(Path("bench-alarms.csv")), alarmHeader + alarm + alarm);
+
+    auto replaced =
+        RunRecorder::CreateSingle(Path("bench.csv"), FileStart::Replace, FileStart::Replace, error);
+    ASSERT_TRUE(replaced) << error.toStdString();
+    ASSERT_TRUE(replaced->WriteAlarm(high, At(12, 31, 23, 59, 58)));
+    replaced.reset();
+    EXPECT_EQ(Contents(Path("bench.csv")), kBom + kHeader);
+    EXPECT_EQ(Contents(Path("bench-alarms.csv")), alarmHeader + alarm);
+
+    // A new file is never made over one that is there.
+    EXPECT_FALSE(
+        RunRecorder::CreateSingle(Path("bench.csv"), FileStart::New, FileStart::New, error));
+    EXPECT_EQ(AlarmLogOf(Path("bench")), Path("bench-alarms.csv"));
+    EXPECT_EQ(AlarmLogOf(Path("burnin-2026-12-31-2.csv")), Path("burnin-2026-12-31-2-alarms.csv"));
 }
 
 }  // namespace

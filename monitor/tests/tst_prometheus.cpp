@@ -3,33 +3,24 @@
 // configuration of the test's own (a temporary folder, a free port, a scrape every second,
 // the test's metrics server as its one target), is asked through its query API for what it
 // scraped, per station and channel, against the values this test published.
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
+#include <functional>
 #include <limits>
-#include <map>
 #include <optional>
-#include <tuple>
 
 #include "metrics.h"
 #include "metricsserver.h"
+#include "prometheusserver.h"
 
 using namespace kvt;
 using namespace kvt::monitor;
+using kvt::testing::PrometheusServer;
+using kvt::testing::SeriesKey;
+using kvt::testing::Show;
+using Values = kvt::testing::SeriesValues;
 
 namespace {
 
@@ -37,11 +28,9 @@ namespace {
 constexpr int kOverallLimitMs = 180'000;
 
 const std::string kPortA = "/dev/ttyUSB0";
-// A port name that needs escaping in the exposition: a backslash and double quotes.
-const std::string kPortB = R"(C:\ports\"B")";
-
-using SeriesKey = std::tuple<std::string, std::string, std::string>;  // port, station, channel
-using Values = std::map<SeriesKey, double>;
+// A port name that needs escaping in the exposition: a backslash and double quotes (no raw
+// literal: moc's tokenizer misreads one that ends in a quote).
+const std::string kPortB = "C:\\ports\\\"B\"";
 
 PlantLine Line(const std::string& port, std::vector<int> stations) {
     PlantLine line;
@@ -52,19 +41,6 @@ PlantLine Line(const std::string& port, std::vector<int> stations) {
 
 // Stands for the module's fault mark in the channels' tenths below.
 constexpr std::int16_t kFault = std::numeric_limits<std::int16_t>::min();
-
-// Shown one series a line, "port | station | channel = value", for a readable difference.
-QString Show(const Values& values) {
-    QString text;
-    for (const auto& [key, value] : values) {
-        text += QStringLiteral("%1 | %2 | %3 = %4\n")
-                    .arg(QString::fromStdString(std::get<0>(key)),
-                         QString::fromStdString(std::get<1>(key)),
-                         QString::fromStdString(std::get<2>(key)))
-                    .arg(value);
-    }
-    return text;
-}
 
 StationCycle Answered(int station, const std::vector<std::int16_t>& tenths, std::int16_t cj) {
     StationCycle c;
@@ -89,83 +65,6 @@ StationCycle Silent(int station) {
     return c;
 }
 
-class Prometheus {
-public:
-    ~Prometheus() { Stop(); }
-
-    // Starts it on a free port with its own configuration, scraping `target` every second.
-    bool Start(const QString& program, const QString& folder, quint16 target) {
-        QFile config(folder + "/prometheus.yml");
-        if (!config.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        config.write(QStringLiteral("global:\n"
-                                    "  scrape_interval: 1s\n"
-                                    "  scrape_timeout: 1s\n"
-                                    "  evaluation_interval: 1s\n"
-                                    "scrape_configs:\n"
-                                    "  - job_name: kvt7418\n"
-                                    "    static_configs:\n"
-                                    "      - targets: ['127.0.0.1:%1']\n")
-                         .arg(target)
-                         .toUtf8());
-        config.close();
-        // A free port now may be taken by another test before Prometheus binds it: then it
-        // ends at once, and another port is tried.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0)) {
-                return false;
-            }
-            port_ = probe.serverPort();
-            probe.close();
-#ifdef __linux__
-            process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-            process_.setProcessChannelMode(QProcess::MergedChannels);
-            process_.start(
-                program,
-                {"--config.file=" + config.fileName(),
-                 "--storage.tsdb.path=" + folder + "/data-" + QString::number(attempt),
-                 "--web.listen-address=127.0.0.1:" + QString::number(port_), "--log.level=warn"});
-            if (!process_.waitForStarted(30'000)) {
-                return false;
-            }
-            if (!process_.waitForFinished(2000)) {
-                return true;  // still running: it has its port (readiness comes from /-/ready)
-            }
-            log_ += process_.readAll();
-        }
-        return false;
-    }
-
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning) {
-            return;
-        }
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(30'000)) {
-            process_.kill();
-            process_.waitForFinished(30'000);
-        }
-    }
-
-    bool Running() const {
-        return process_.state() == QProcess::Running;
-    }
-    QUrl Url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
-    }
-    QByteArray Log() {
-        return log_ + process_.readAll();
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-    QByteArray log_;
-};
-
 }  // namespace
 
 class PrometheusTest : public QObject {
@@ -177,22 +76,14 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // GET on the event loop, which the metrics server shares: status and body.
-    std::pair<int, QByteArray> Get(const QUrl& url);
-    // The result vector of an instant query; nullopt while Prometheus answers otherwise.
-    std::optional<QJsonArray> Query(const QString& expression);
     // Polls until `done` holds, or the overall limit is reached.
     bool WaitUntil(const std::function<bool()>& done);
-    // port, station, channel (or "") -> value of each series of the query's result.
-    Values Series(const QString& expression, const QString& extraLabel = {},
-                  std::map<SeriesKey, QString>* extra = nullptr);
 
-    QNetworkAccessManager network_;
     QDeadlineTimer deadline_{kOverallLimitMs};
     QTemporaryDir dir_;
     LatestMetrics latest_;
     std::optional<MetricsServer> server_;
-    Prometheus prometheus_;
+    PrometheusServer prometheus_;
 };
 
 void PrometheusTest::initTestCase() {
@@ -206,35 +97,14 @@ void PrometheusTest::initTestCase() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(prometheus_.Start(program, dir_.path(), server_->Port()),
              prometheus_.Log().constData());
-    const bool ready = WaitUntil(
-        [&] { return Get(prometheus_.Url("/-/ready")).first == 200 || !prometheus_.Running(); });
+    const bool ready = WaitUntil([&] {
+        return prometheus_.Get(prometheus_.Url("/-/ready")).first == 200 || !prometheus_.Running();
+    });
     QVERIFY2(ready && prometheus_.Running(), prometheus_.Log().constData());
 }
 
 void PrometheusTest::cleanupTestCase() {
     prometheus_.Stop();
-}
-
-std::pair<int, QByteArray> PrometheusTest::Get(const QUrl& url) {
-    QNetworkReply* reply = network_.get(QNetworkRequest(url));
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return {status, body};
-}
-
-std::optional<QJsonArray> PrometheusTest::Query(const QString& expression) {
-    QUrl url = prometheus_.Url("/api/v1/query");
-    url.setQuery("query=" + QString::fromLatin1(QUrl::toPercentEncoding(expression)));
-    const auto [status, body] = Get(url);
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    if (status != 200 || answer.value("status").toString() != "success") {
-        return std::nullopt;
-    }
-    return answer.value("data").toObject().value("result").toArray();
 }
 
 bool PrometheusTest::WaitUntil(const std::function<bool()>& done) {
@@ -245,22 +115,6 @@ bool PrometheusTest::WaitUntil(const std::function<bool()>& done) {
         QTest::qWait(100);
     }
     return true;
-}
-
-Values PrometheusTest::Series(const QString& expression, const QString& extraLabel,
-                              std::map<SeriesKey, QString>* extra) {
-    Values values;
-    for (const QJsonValue& item : Query(expression).value_or(QJsonArray())) {
-        const QJsonObject metric = item.toObject().value("metric").toObject();
-        const SeriesKey key{metric.value("port").toString().toStdString(),
-                            metric.value("station").toString().toStdString(),
-                            metric.value("channel").toString().toStdString()};
-        values[key] = item.toObject().value("value").toArray().at(1).toString().toDouble();
-        if (extra != nullptr) {
-            (*extra)[key] = metric.value(extraLabel).toString();
-        }
-    }
-    return values;
 }
 
 void PrometheusTest::scrapedValuesPerStationAndChannel() {
@@ -276,9 +130,10 @@ void PrometheusTest::scrapedValuesPerStationAndChannel() {
 
     // The first scrape: `up` is 1 when it took the exposition whole, 0 when it failed (the
     // target's last error says why).
-    QVERIFY2(WaitUntil([&] { return !Series("up").empty(); }), prometheus_.Log().constData());
-    if (Series("up").begin()->second != 1) {
-        QFAIL(Get(prometheus_.Url("/api/v1/targets")).second.constData());
+    QVERIFY2(WaitUntil([&] { return !prometheus_.Series("up").empty(); }),
+             prometheus_.Log().constData());
+    if (prometheus_.Series("up").begin()->second != 1) {
+        QFAIL(prometheus_.Get(prometheus_.Url("/api/v1/targets")).second.constData());
     }
 
     const auto A = [](const char* station, const char* channel = "") {
@@ -288,7 +143,8 @@ void PrometheusTest::scrapedValuesPerStationAndChannel() {
         return SeriesKey{kPortB, station, channel};
     };
     std::map<SeriesKey, QString> types;
-    const Values temperatures = Series("kvt7418_temperature_celsius", "input_type", &types);
+    const Values temperatures =
+        prometheus_.Series("kvt7418_temperature_celsius", "input_type", &types);
     QCOMPARE(Show(temperatures), Show({
                                      {A("1", "CH1"), 20.1},
                                      {A("1", "CH2"), 21.2},
@@ -313,24 +169,26 @@ void PrometheusTest::scrapedValuesPerStationAndChannel() {
     QCOMPARE(types[A("1", "CH3")], QStringLiteral("PT100"));
     QCOMPARE(types[B("7", "CH4")], QStringLiteral("K"));
 
-    QCOMPARE(Show(Series("kvt7418_channel_fault == 1")),
+    QCOMPARE(Show(prometheus_.Series("kvt7418_channel_fault == 1")),
              Show({{A("1", "CH5"), 1}, {B("7", "CH9"), 1}}));
-    QCOMPARE(Show(Series("count(kvt7418_channel_fault)")), Show({{SeriesKey{}, 18}}));
-    QCOMPARE(Show(Series("kvt7418_cold_junction_celsius")), Show({{A("1"), 24.5}, {B("7"), -1.5}}));
-    QCOMPARE(Show(Series("kvt7418_station_up")), Show({{A("1"), 1}, {A("2"), 0}, {B("7"), 1}}));
-    QCOMPARE(Show(Series(R"(kvt7418_exchanges_total{result="ok"})")),
-             Show({{A("1"), 2}, {A("2"), 0}, {B("7"), 2}}));
-    QCOMPARE(Show(Series(R"(kvt7418_exchanges_total{result="timeout"})")),
-             Show({{A("1"), 0}, {A("2"), 1}, {B("7"), 0}}));
-    QCOMPARE(Show(Series(R"(kvt7418_exchanges_total{result="crc_error"})")),
-             Show({{A("1"), 0}, {A("2"), 1}, {B("7"), 0}}));
-    QCOMPARE(Show(Series("kvt7418_turnaround_seconds_count")),
-             Show({{A("1"), 2}, {A("2"), 0}, {B("7"), 2}}));
-    QCOMPARE(Show(Series(R"(kvt7418_turnaround_seconds_bucket{le="0.02"})")),
+    QCOMPARE(Show(prometheus_.Series("count(kvt7418_channel_fault)")), Show({{SeriesKey{}, 18}}));
+    QCOMPARE(Show(prometheus_.Series("kvt7418_cold_junction_celsius")),
+             Show({{A("1"), 24.5}, {B("7"), -1.5}}));
+    QCOMPARE(Show(prometheus_.Series("kvt7418_station_up")),
              Show({{A("1"), 1}, {A("2"), 0}, {B("7"), 1}}));
-    QCOMPARE(Show(Series("kvt7418_turnaround_seconds_sum")),
+    QCOMPARE(Show(prometheus_.Series(R"(kvt7418_exchanges_total{result="ok"})")),
+             Show({{A("1"), 2}, {A("2"), 0}, {B("7"), 2}}));
+    QCOMPARE(Show(prometheus_.Series(R"(kvt7418_exchanges_total{result="timeout"})")),
+             Show({{A("1"), 0}, {A("2"), 1}, {B("7"), 0}}));
+    QCOMPARE(Show(prometheus_.Series(R"(kvt7418_exchanges_total{result="crc_error"})")),
+             Show({{A("1"), 0}, {A("2"), 1}, {B("7"), 0}}));
+    QCOMPARE(Show(prometheus_.Series("kvt7418_turnaround_seconds_count")),
+             Show({{A("1"), 2}, {A("2"), 0}, {B("7"), 2}}));
+    QCOMPARE(Show(prometheus_.Series(R"(kvt7418_turnaround_seconds_bucket{le="0.02"})")),
+             Show({{A("1"), 1}, {A("2"), 0}, {B("7"), 1}}));
+    QCOMPARE(Show(prometheus_.Series("kvt7418_turnaround_seconds_sum")),
              Show({{A("1"), 0.042}, {A("2"), 0}, {B("7"), 0.042}}));
-    QCOMPARE(Show(Series("kvt7418_line_open")), Show({{A(""), 1}, {B(""), 1}}));
+    QCOMPARE(Show(prometheus_.Series("kvt7418_line_open")), Show({{A(""), 1}, {B(""), 1}}));
 
     // The next snapshot: station 2 answers, station 1's CH1 shows the fault mark, line B's port
     // is lost. Prometheus's next scrape has it all, and no longer the value CH1 had.
@@ -340,17 +198,17 @@ void PrometheusTest::scrapedValuesPerStationAndChannel() {
     book.SetLineOpen(1, false);
     latest_.Publish(book.Current());
     QVERIFY(WaitUntil([&] {
-        return Series("kvt7418_station_up == 1") == Values{{A("1"), 1}, {A("2"), 1}};
+        return prometheus_.Series("kvt7418_station_up == 1") == Values{{A("1"), 1}, {A("2"), 1}};
     }));
-    const Values now = Series("kvt7418_temperature_celsius");
+    const Values now = prometheus_.Series("kvt7418_temperature_celsius");
     QCOMPARE(now.size(), std::size_t{7 + 9});
     QCOMPARE(now.count(A("1", "CH1")), std::size_t{0});
     QCOMPARE(now.at(A("2", "CH1")), 30.0);
     QCOMPARE(now.at(A("2", "CH9")), 30.8);
-    QCOMPARE(Show(Series("kvt7418_channel_fault == 1")),
+    QCOMPARE(Show(prometheus_.Series("kvt7418_channel_fault == 1")),
              Show({{A("1", "CH1"), 1}, {A("1", "CH5"), 1}}));
-    QCOMPARE(Show(Series("kvt7418_line_open")), Show({{A(""), 1}, {B(""), 0}}));
-    QCOMPARE(Show(Series(R"(kvt7418_exchanges_total{station="7",result="timeout"})")),
+    QCOMPARE(Show(prometheus_.Series("kvt7418_line_open")), Show({{A(""), 1}, {B(""), 0}}));
+    QCOMPARE(Show(prometheus_.Series(R"(kvt7418_exchanges_total{station="7",result="timeout"})")),
              Show({{B("7"), 1}}));
 }
 
