@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reader on any bytes: it either refuses them with a reason or gives a profile
-// whose every value is within the module's range and that writes and reads back unchanged.
+// whose every value is within the module's range or a code the file names unknown (as a module
+// may hold one), and that writes and reads back unchanged.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,11 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.profile) {
         return 0;
     }
+    const QByteArray written = kvt::WriteProfile(*r.profile);
     for (const kvt::Setting& s : kvt::ModuleSettings()) {
         const auto v = r.profile->value(s);
-        FUZZ_REQUIRE(!v || kvt::InRange(s, *v));
+        FUZZ_REQUIRE(!v || kvt::InRange(s, *v) ||
+                     written.contains(QByteArray::fromStdString(kvt::UnknownValueText(*v))));
     }
-    const kvt::ProfileRead again = kvt::ReadProfile(kvt::WriteProfile(*r.profile));
+    const kvt::ProfileRead again = kvt::ReadProfile(written);
     FUZZ_REQUIRE(again.profile && again.profile->values == r.profile->values &&
                  again.profile->hardwareId == r.profile->hardwareId &&
                  again.profile->unusedChannels == r.profile->unusedChannels &&
