@@ -187,14 +187,20 @@ bool LineEngine::Hold() {
     // The station of the request that waits: a late answer may be harmless to it.
     const int next = queue_.empty() ? -1 : queue_.front().request[0];
     const int wait = rules_.WaitMs(now, next);
-    if (state_ == State::Holding && rules_.Armed() && wait > 0) {
-        return true;  // nothing came since the hold began: its timer ends it
+    // Nothing came since the hold began: its timer ends it, unless the request now waiting may
+    // go sooner.
+    if (state_ == State::Holding && rules_.Armed() && wait > 0 &&
+        ElapsedMs(now, holdEnd_) <= wait) {
+        return true;
     }
     if (wait <= 0 || (queue_.empty() && !rules_.Settling(now))) {
         return false;
     }
     state_ = State::Holding;
-    timer_->setInterval(rules_.Arm(now, next));
+    const int interval = rules_.Arm(now, next);
+    holdEnd_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
+                                         static_cast<std::uint32_t>(interval));
+    timer_->setInterval(interval);
     timer_->start();
     return true;
 }

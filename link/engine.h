@@ -205,6 +205,7 @@ private:
     Bytes reply_;
     std::int32_t sentAt_ = 0;
     std::int32_t deadline_ = 0;  // of the exchange in flight, on the clock
+    std::int32_t holdEnd_ = 0;   // when the timer of the hold runs out, on the clock
     std::uint64_t exchangeSerial_ = 0;
     std::deque<Exchange> queue_;
     std::deque<Delivery> deliveries_;

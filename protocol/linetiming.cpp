@@ -148,7 +148,13 @@ int LineDiscipline::WaitMs(std::int32_t now, int station) const {
         return 0;
     }
     const int gap = heard_ && !Chattering() ? Remaining(lastByte_, waits_.gapMs, now) : 0;
-    return std::max(gap, LateAnswerHarmless(station) ? 0 : SettleLeft(now));
+    int settle = SettleLeft(now);
+    // A cancelled exchange's answer is still due until its time-out would have ended; silent
+    // until then, it is late, and harmless to another station's request.
+    if (settle > 0 && LateAnswerHarmless(station)) {
+        settle = std::max(0, Diff(now, failedAt_));
+    }
+    return std::max(gap, settle);
 }
 
 }  // namespace kvt

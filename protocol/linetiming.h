@@ -15,11 +15,11 @@
 //   late answer that starts in the window holds the line until it has ended. So each failed
 //   exchange costs the window once more, and a late answer is never taken for the next
 //   request's; a module answering later than twice its margin needs a larger margin.
-//   One case needs no window: when nothing at all came for the failed exchange and nothing
-//   since, a request to another station may follow after the gap. A late answer from the
-//   failed station then names that station, and fails the next request's station check
-//   instead of being taken for its answer (it only costs that exchange); a request to the
-//   broadcast station 0, or after one, takes an answer from any station and keeps the window.
+//   One case needs no window: when nothing at all came for the failed exchange until its
+//   time-out ended, and nothing since, a request to another station may follow after the gap. A
+//   late answer from the failed station then names that station, and fails the next request's
+//   station check instead of being taken for its answer (it only costs that exchange); a request to
+//   the broadcast station 0, or after one, takes an answer from any station and keeps the window.
 // - A line on which received bytes keep coming for longer than two of the longest frames
 //   without the gap is chattering: no silence will come, so the waits for it end (the
 //   late-answer window still runs its time from the end of the exchange). The owner's own
@@ -105,7 +105,8 @@ private:
     // Received bytes without a silence of the gap, since the owner's last frame.
     bool inBurst_ = false;
     std::int32_t burstStart_ = 0;
-    // A request to `station` cannot take a late answer of the failed exchange for its own.
+    // A late answer of the failed exchange could not be taken for the answer of a request to
+    // `station`: it names the station that was silent.
     bool LateAnswerHarmless(int station) const;
 
     bool failed_ = false;

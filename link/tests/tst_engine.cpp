@@ -323,6 +323,18 @@ private slots:
         QCOMPARE(same.sent(), std::size_t(1));
         same.to(kCh1TimeoutMs + kHoldMs);
         QCOMPARE(same.sent(), std::size_t(2));
+
+        // A cancelled exchange's answer is still due until its time-out would have ended: a
+        // request to another station waits for that.
+        Rig cancelled;
+        cancelled.submit(kReadCh1);
+        cancelled.to(10);
+        cancelled.engine->Cancel();
+        cancelled.engine->Submit(Hex("02 03 00 28 00 01"), cancelled.record());
+        cancelled.to(kCh1TimeoutMs - 1);
+        QCOMPARE(cancelled.sent(), std::size_t(1));
+        cancelled.to(kCh1TimeoutMs + 1);
+        QCOMPARE(cancelled.sent(), std::size_t(2));
     }
 
     // After an answer the next request keeps the 3.5-character silence, also when it is asked
