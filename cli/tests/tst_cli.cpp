@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "clirun.h"
+#include "simlog.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 
@@ -89,17 +90,7 @@ private:
         return QStringList{"--port", sim_.device()} + args;
     }
     // Station -> ID, from the simulator's start-up lines.
-    QMap<int, int> ids() {
-        log_ += sim_.log();
-        QMap<int, int> map;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-            const auto m = it.next();
-            map[m.captured(1).toInt()] = m.captured(2).toInt();
-        }
-        return map;
-    }
+    std::map<int, int> ids() { return SimModuleIds(log_ += sim_.log()); }
 
 private slots:
     void initTestCase() {
@@ -272,7 +263,7 @@ private slots:
     }
 
     void scanListsTheModules() {
-        const QMap<int, int> id = ids();
+        const std::map<int, int> id = ids();
         const Outcome text = Cli(on({"scan", "--to", "12", "--timeout", "20"}));
         QCOMPARE(text.exit, 0);
         QCOMPARE(text.out, QStringLiteral("station  id\n"
@@ -280,14 +271,14 @@ private slots:
                                           "      9  %2\n"
                                           "2 module(s); 10 silent, 0 noisy answers, 0 from other "
                                           "stations\n")
-                               .arg(id[2])
-                               .arg(id[9]));
+                               .arg(id.at(2))
+                               .arg(id.at(9)));
         const Outcome json = Cli(on({"--json", "scan", "--from", "3", "--to", "12"}));
         QCOMPARE(json.exit, 0);
         const QJsonArray modules = json.json()["modules"].toArray();
         QCOMPARE(modules.size(), 1);
         QCOMPARE(modules[0].toObject()["station"].toInt(), 9);
-        QCOMPARE(modules[0].toObject()["id"].toInt(), id[9]);
+        QCOMPARE(modules[0].toObject()["id"].toInt(), id.at(9));
         QCOMPARE(json.json()["silent"].toInt(), 9);
         QCOMPARE(Cli(on({"scan", "--from", "20", "--to", "22"})).exit, 4);  // nothing there
     }
@@ -668,19 +659,9 @@ private slots:
         SimProcess own;
         QVERIFY(own.start({"--no-drift", "--seed", "5", "--log", "--modules", "3,7"}));
         QString log;
-        QMap<int, int> id;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                log += own.log();
-                for (auto it = pattern.globalMatch(log); it.hasNext();) {
-                    const auto m = it.next();
-                    id[m.captured(1).toInt()] = m.captured(2).toInt();
-                }
-                return id.size() == 2;
-            },
-            5000));
+        std::map<int, int> id;
+        QVERIFY(QTest::qWaitFor([&] { return (id = SimModuleIds(log += own.log())).size() == 2; },
+                                5000));
         TcpFront gateway;
         QVERIFY(gateway.start(own.device(), TcpFront::Mode::Modbus));
         gateway.actAsGateway(250);

@@ -16,6 +16,7 @@
 #include "moduleline.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
+#include "simlog.h"
 #include "simprocess.h"
 
 using namespace kvt;
@@ -49,7 +50,7 @@ public:
     std::map<int, int> announced(std::size_t count) {
         std::map<int, int> ids;
         static_cast<void>(
-            QTest::qWaitFor([&] { return (ids = Announced()).size() >= count; }, 5000));
+            QTest::qWaitFor([&] { return (ids = SimModuleIds(log())).size() >= count; }, 5000));
         return ids;
     }
     // The frames the simulator received so far that are writes ("RX .. 06 ...").
@@ -65,18 +66,6 @@ public:
     }
 
 private:
-    std::map<int, int> Announced() {
-        log_ += sim_.log();
-        std::map<int, int> ids;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-            const auto m = it.next();
-            ids[m.captured(1).toInt()] = m.captured(2).toInt();
-        }
-        return ids;
-    }
-
     SimProcess sim_;
     PortMapping mapping_;
     std::unique_ptr<QtSerialDriver> driver_;

@@ -2,7 +2,6 @@
 // The sensor check job over the Qt serial driver against simulated modules on one
 // pseudo-terminal, each with a fault of its own. What the readings, IDs and settings should be
 // comes from the simulator's command line and its start-up lines.
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include "portmapping.h"
 #include "qtserialdriver.h"
 #include "sensorcheckjob.h"
+#include "simlog.h"
 #include "simprocess.h"
 
 using namespace kvt;
@@ -62,18 +62,8 @@ public:
     // Station -> hardware ID, from the simulator's start-up line of each module.
     std::map<int, int> announced(std::size_t count) {
         std::map<int, int> ids;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
         static_cast<void>(QTest::qWaitFor(
-            [&] {
-                log_ += sim_.log();
-                for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-                    const auto m = it.next();
-                    ids[m.captured(1).toInt()] = m.captured(2).toInt();
-                }
-                return ids.size() >= count;
-            },
-            5000));
+            [&] { return (ids = SimModuleIds(log_ += sim_.log())).size() >= count; }, 5000));
         return ids;
     }
 

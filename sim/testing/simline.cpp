@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simline.h"
 
-#include <QRegularExpression>
 #include <QTest>
+
+#include "simlog.h"
 
 namespace kvt {
 
@@ -50,14 +51,7 @@ QString SimLine::log() {
 }
 
 std::map<int, int> SimLine::announced() {
-    std::map<int, int> ids;
-    static const QRegularExpression pattern(
-        QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-    for (auto it = pattern.globalMatch(log()); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        ids[m.captured(1).toInt()] = m.captured(2).toInt();
-    }
-    return ids;
+    return SimModuleIds(log());
 }
 
 }  // namespace kvt
