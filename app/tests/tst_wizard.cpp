@@ -88,10 +88,7 @@ public:
         }
         return out;
     }
-    int writes() {
-        static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
-        return static_cast<int>(log().count(write));
-    }
+    int writes() { return SimWritesReceived(log()); }
     QString cell(QTableWidget* t, int row, int col) {
         return t->item(row, col) ? t->item(row, col)->text() : QString();
     }

@@ -6,23 +6,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
-#include <memory>
 
 #include "checkreport.h"
-#include "global.h"
-#include "moduleline.h"
 #include "pdftext.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
 #include "sensorcheckjob.h"
-#include "simlog.h"
-#include "simprocess.h"
+#include "simmoduleline.h"
 
 using namespace kvt;
 
 namespace {
 
-constexpr int kPort = 1;
 constexpr int kBaud = 115200;
 
 // Every module without drift and noise at 115200 baud, each set point given, so that a reading
@@ -38,42 +31,6 @@ const QStringList kModules = {"--no-drift", "--baud", "115200", "--temp", "all=2
                               "--module", "4", "--temp", "2=900",
                               // 5: the cold junction at 120 °C.
                               "--module", "5", "--cold-junction", "120"};
-
-class Line {
-public:
-    bool start(const QStringList& args) {
-        if (!sim_.start(QStringList{"--log"} + args)) {
-            return false;
-        }
-        mapping_.map(kPort, sim_.device());
-        // The driver reads the port map as it is made.
-        driver_ = std::make_unique<QtSerialDriver>();
-        InitCommTables();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, GetBaudCode(kBaud), sio::BIT_8) != SIO_OK) {
-            return false;
-        }
-        line_ =
-            std::make_unique<ModuleLine>(*driver_, kPort, kBaud, SystemClock(), EventLoopTimers());
-        return true;
-    }
-    ModuleLine& line() { return *line_; }
-
-    // Station -> hardware ID, from the simulator's start-up line of each module.
-    std::map<int, int> announced(std::size_t count) {
-        std::map<int, int> ids;
-        static_cast<void>(QTest::qWaitFor(
-            [&] { return (ids = SimModuleIds(log_ += sim_.log())).size() >= count; }, 5000));
-        return ids;
-    }
-
-private:
-    SimProcess sim_;
-    PortMapping mapping_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<ModuleLine> line_;
-    QString log_;
-};
 
 Profile AllPT100() {
     Profile p;
@@ -110,7 +67,7 @@ struct Expected {
 class SensorCheckE2eTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(line_.start(kModules)); }
+    void initTestCase() { QVERIFY(line_.start(QStringList{"--log"} + kModules, kBaud)); }
 
     void eachModuleFailsForItsOwnFault() {
         const std::map<int, int> ids = line_.announced(5);
@@ -237,7 +194,7 @@ private slots:
     }
 
 private:
-    Line line_;
+    SimModuleLine line_;
 };
 
 // The certificate's fonts need a QGuiApplication.

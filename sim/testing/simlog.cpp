@@ -72,6 +72,11 @@ std::map<int, std::vector<std::uint16_t>> LastAnswers(const QString& log, std::u
     return answers;
 }
 
+int SimWritesReceived(const QString& log) {
+    static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
+    return static_cast<int>(log.count(write));
+}
+
 std::map<int, int> SimModuleIds(const QString& log) {
     static const QRegularExpression line(
         QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
