@@ -571,29 +571,25 @@ void ScanJob::Ask() {
                 // From this station, but not its station register: a late answer to another
                 // request.
                 ++result_.otherStations;
-                if (tries_++ < retries_) {
-                    Ask();
-                    return;
-                }
                 break;
             case ExchangeStatus::Exception:
                 if (NoModuleException(r.exceptionCode)) {
                     ++result_.silent;
-                    break;
+                    Next();
+                    return;
                 }
                 tries_ = 0;
                 ReadId();
                 return;
             case ExchangeStatus::Timeout:
                 ++result_.silent;
-                break;
+                Next();
+                return;
             case ExchangeStatus::CrcError:
+                ++result_.noise;
+                break;
             case ExchangeStatus::Mismatch:
-                ++(r.status == ExchangeStatus::CrcError ? result_.noise : result_.otherStations);
-                if (tries_++ < retries_) {
-                    Ask();
-                    return;
-                }
+                ++result_.otherStations;
                 break;
             case ExchangeStatus::PortLost:
             case ExchangeStatus::SendFailed:
@@ -601,10 +597,19 @@ void ScanJob::Ask() {
                 End(StatusOf(r));
                 return;
         }
-        tries_ = 0;
-        ++station_;
-        Ask();
+        // Bytes came that are not its answer: the station is asked again.
+        if (tries_++ < retries_) {
+            Ask();
+            return;
+        }
+        Next();
     });
+}
+
+void ScanJob::Next() {
+    tries_ = 0;
+    ++station_;
+    Ask();
 }
 
 void ScanJob::ReadId() {
@@ -631,9 +636,7 @@ void ScanJob::Found(std::optional<std::uint16_t> id) {
         End(JobStatus::Ok);
         return;
     }
-    tries_ = 0;
-    ++station_;
-    Ask();
+    Next();
 }
 
 void ScanJob::Cancelled() {

@@ -303,6 +303,8 @@ signals:
 
 private:
     void Ask();
+    // On to the next station, with its own tries.
+    void Next();
     void ReadId();
     void Found(std::optional<std::uint16_t> id);
     void End(JobStatus status);

@@ -8,26 +8,19 @@
 // and renders the certificate's page with pdftoppm.
 //   batch_screenshot OUTPUT.png CERTIFICATE.pdf
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 
 #include "commissionline.h"
-#include "consolefixture.h"
-#include "fonts.h"
-#include "portmapping.h"
 #include "ptyrelay.h"
-#include "qtserialdriver.h"
+#include "screenshotconsole.h"
 #include "simprocess.h"
 #include "swapline.h"
-#include "translations.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -37,8 +30,9 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString certificate = QString::fromLocal8Bit(argv[2]);
     QApplication app(argc, argv);
-    kvt::InstallTranslations(QString());
-    kvt::InstallFontSubstitutes();
+    // The line: one module after another on it.
+    kvt::PtyRelay relay;
+    kvt::ScreenshotConsole console;
     QTemporaryDir dir;
     const QString cabinet = dir.filePath("cabinet-7.json");
     QFile file(cabinet);
@@ -49,15 +43,10 @@ int main(int argc, char** argv) {
     const QString folder = dir.filePath("certificates");
     QDir(dir.path()).mkdir("certificates");
 
-    kvt::PtyRelay relay;
-    kvt::PortMapping mapping;
     if (!relay.start()) {
         return 1;
     }
-    mapping.map(1, relay.device());
-    kvt::QtSerialDriver driver;
-    kvt::RecordingSink sink;
-    kvt::frmMain window(kvt::EventLoopServices(driver, sink));
+    kvt::frmMain& window = console.startOn(relay.device());
     kvt::CommissionServices services = kvt::DialogCommissionServices();
     services.chooseOpenFile = [&](QWidget*, const QString&) { return cabinet; };
     services.chooseReportFile = [&](QWidget*, const QString&) {
@@ -65,13 +54,10 @@ int main(int argc, char** argv) {
     };
     services.chooseFolder = [&](QWidget*, const QString&) { return folder; };
     services.ask = [](QWidget*, const QString&, const QString&) { return true; };
-    QStringList warnings;
-    services.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
+    services.warn = console.warn();
     kvt::CommissionLauncher launcher(window, services);
-    window.move(0, 0);
-    window.show();
-    window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);  // 9600
-    window.findChild<QPushButton*>("cmdOpenPort")->click();
+    console.show();
+    console.openPort();
     window.findChild<QPushButton*>("cmdProfiles")->click();
     kvt::frmProfile& profiles = launcher.Profiles();
     profiles.move(0, 0);
@@ -90,7 +76,7 @@ int main(int argc, char** argv) {
         }
         profiles.findChild<QPushButton*>("cmdNextModule")->click();
         if (!QTest::qWaitFor([&] { return !profiles.Running(); }, 60000)) {
-            std::fprintf(stderr, "the batch did not end: %s\n", qPrintable(warnings.join("; ")));
+            std::fprintf(stderr, "the batch did not end: %s\n", qPrintable(console.warnings()));
             return 1;
         }
         modules[i].stop();
@@ -100,8 +86,8 @@ int main(int argc, char** argv) {
     const QStringList pdfs = QDir(folder).entryList({"station-6-id-59584-*.pdf"}, QDir::Files);
     QFile::remove(certificate);
     if (pdfs.size() != 1 || !QFile::copy(QDir(folder).filePath(pdfs.front()), certificate)) {
-        std::fprintf(stderr, "no certificate: %s\n", qPrintable(warnings.join("; ")));
+        std::fprintf(stderr, "no certificate: %s\n", qPrintable(console.warnings()));
         return 1;
     }
-    return profiles.screen()->grabWindow(profiles.winId()).save(output) ? 0 : 1;
+    return kvt::Grab(profiles, output);
 }

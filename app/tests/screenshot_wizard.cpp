@@ -9,17 +9,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QtTest>
 #include <cstdio>
 
 #include "commissionline.h"
-#include "consolefixture.h"
-#include "fonts.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
-#include "simprocess.h"
-#include "translations.h"
+#include "screenshotconsole.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -28,36 +22,23 @@ int main(int argc, char** argv) {
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     QApplication app(argc, argv);
-    kvt::InstallTranslations(QString());
-    kvt::InstallFontSubstitutes();
-    kvt::PortMapping mapping;
-    kvt::SimProcess sim;
+    kvt::ScreenshotConsole console;
     // Eight sensors a few tenths off the bath's 25.0 °C, CH4 with an offset already.
     QStringList args{"--no-drift", "--offset", "4=0.3", "--faulty", "9"};
     for (const char* temp :
          {"1=25.3", "2=24.8", "3=25.0", "4=25.6", "5=24.6", "6=25.1", "7=24.9", "8=25.2"}) {
         args << "--temp" << temp;
     }
-    if (!sim.start(args)) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    if (!console.start(args)) {
         return 1;
     }
-    mapping.map(1, sim.device());
-
-    kvt::QtSerialDriver driver;
-    kvt::RecordingSink sink;
-    kvt::frmMain window(kvt::EventLoopServices(driver, sink));
-    QStringList warnings;
+    kvt::frmMain& window = console.window();
     kvt::CommissionServices services = kvt::DialogCommissionServices();
     services.ask = [](QWidget*, const QString&, const QString&) { return true; };
-    services.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
+    services.warn = console.warn();
     kvt::CommissionLauncher launcher(window, services);
-    window.move(0, 0);
-    window.show();
-
-    window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);  // 9600
-    window.findChild<QPushButton*>("cmdOpenPort")->click();
-    window.findChild<QLineEdit*>("Slaveaddr")->setText("1");
+    console.show();
+    console.openPort("1");
     window.findChild<QPushButton*>("cmdOffsetWizard")->click();
     kvt::frmOffsetWizard& wizard = launcher.Wizard();
     wizard.move(0, 0);
@@ -66,11 +47,10 @@ int main(int argc, char** argv) {
     wizard.findChild<QLineEdit*>("txtReference")->setText("25.04");
     wizard.StartWizard();
     if (!wizard.Running() || !QTest::qWaitFor([&] { return !wizard.Running(); }, 60000)) {
-        std::fprintf(stderr, "the wizard did not run: %s\n",
-                     qPrintable(warnings.join(QStringLiteral("; "))));
+        std::fprintf(stderr, "the wizard did not run: %s\n", qPrintable(console.warnings()));
         return 1;
     }
     QTest::qWait(300);
     std::printf("%s\n", qPrintable(wizard.SummaryText()));
-    return wizard.screen()->grabWindow(wizard.winId()).save(output) ? 0 : 1;
+    return kvt::Grab(wizard, output);
 }

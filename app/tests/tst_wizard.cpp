@@ -23,6 +23,7 @@
 #include "filechoice.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
+#include "simlog.h"
 #include "simprocess.h"
 
 namespace kvt {
@@ -71,16 +72,7 @@ public:
         return log_;
     }
     // Station -> ID, as the simulator announced its modules.
-    std::map<int, int> announced() {
-        std::map<int, int> ids;
-        static const QRegularExpression line(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        for (auto it = line.globalMatch(log()); it.hasNext();) {
-            const auto m = it.next();
-            ids[m.captured(1).toInt()] = m.captured(2).toInt();
-        }
-        return ids;
-    }
+    std::map<int, int> announced() { return SimModuleIds(log()); }
     // The offsets the simulator was sent, channel index -> tenths, from its log of frames:
     // "RX 00 06 02 F8+ch VH VL ...".
     std::map<int, int> offsetsWritten() {
@@ -96,10 +88,7 @@ public:
         }
         return out;
     }
-    int writes() {
-        static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
-        return static_cast<int>(log().count(write));
-    }
+    int writes() { return SimWritesReceived(log()); }
     QString cell(QTableWidget* t, int row, int col) {
         return t->item(row, col) ? t->item(row, col)->text() : QString();
     }

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "clirun.h"
+#include "simlog.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 
@@ -89,17 +90,7 @@ private:
         return QStringList{"--port", sim_.device()} + args;
     }
     // Station -> ID, from the simulator's start-up lines.
-    QMap<int, int> ids() {
-        log_ += sim_.log();
-        QMap<int, int> map;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-            const auto m = it.next();
-            map[m.captured(1).toInt()] = m.captured(2).toInt();
-        }
-        return map;
-    }
+    std::map<int, int> ids() { return SimModuleIds(log_ += sim_.log()); }
 
 private slots:
     void initTestCase() {
@@ -118,10 +109,6 @@ private slots:
         QTest::newRow("unknown option")
             << QStringList{"--port", "x", "--fast", "read"} << "unknown option --fast";
         QTest::newRow("missing value") << QStringList{"read", "--port"} << "--port needs a value";
-        QTest::newRow("station 0") << QStringList{"--port", "x", "--station", "0", "read"}
-                                   << "bad value for --station: '0'";
-        QTest::newRow("baud 43000") << QStringList{"--port", "x", "--baud", "43000", "read"}
-                                    << "bad value for --baud: '43000'";
         QTest::newRow("read what")
             << QStringList{"--port", "x", "read", "cj", "ch1.colour"}
             << "read takes all, ch1..ch9, cj, id or setting names, not 'ch1.colour'";
@@ -135,10 +122,6 @@ private slots:
         QTest::newRow("template with read")
             << QStringList{"--port", "x", "read", "--template", "t.json"}
             << "--template does not go with read";
-        QTest::newRow("unused 10") << QStringList{"--port", "x", "check", "--unused", "3,10"}
-                                   << "bad value for --unused: '3,10'";
-        QTest::newRow("unused empty") << QStringList{"--port", "x", "check", "--unused", "3,"}
-                                      << "bad value for --unused: '3,'";
         QTest::newRow("save no file")
             << QStringList{"--port", "x", "save"} << "wrong number of arguments for save";
         QTest::newRow("watch no interval")
@@ -165,38 +148,12 @@ private slots:
             << "bad value for ch2.error: '1.25' (one decimal at most: the module keeps tenths)";
         QTest::newRow("set twice")
             << QStringList{"--port", "x", "set", "stop=1", "stop=2"} << "stop given twice";
-        QTest::newRow("timeout not a number")
-            << QStringList{"--port", "x", "--timeout", "soon", "read"}
-            << "bad value for --timeout: 'soon'";
-        QTest::newRow("watch interval below 0")
-            << QStringList{"--port", "x", "watch", "--interval", "-1"}
-            << "bad value for --interval: '-1'";
-        QTest::newRow("watch interval above a day")
-            << QStringList{"--port", "x", "watch", "--interval", "86400.5"}
-            << "bad value for --interval: '86400.5'";
-        QTest::newRow("stations 0")
-            << QStringList{"--port", "x", "watch", "--interval", "1", "--stations", "0-3"}
-            << "bad value for --stations: '0-3'";
-        QTest::newRow("stations going down")
-            << QStringList{"--port", "x", "watch", "--interval", "1", "--stations", "1,12-9"}
-            << "bad value for --stations: '1,12-9'";
         QTest::newRow("station and stations")
             << QStringList{"--port",     "x", "--station",  "2",  "watch",
                            "--interval", "1", "--stations", "1-3"}
             << "--station does not go with --stations";
         QTest::newRow("stations with read") << QStringList{"--port", "x", "read", "--stations", "1"}
                                             << "--stations does not go with read";
-        QTest::newRow("rotate what") << QStringList{"--port", "x", "watch",    "--interval", "1",
-                                                    "--csv",  "r", "--rotate", "weekly"}
-                                     << "bad value for --rotate: 'weekly'";
-        QTest::newRow("rotate below 1k")
-            << QStringList{"--port", "x", "watch",    "--interval", "1",
-                           "--csv",  "r", "--rotate", "1000"}
-            << "bad value for --rotate: '1000'";
-        QTest::newRow("rotate two sizes")
-            << QStringList{"--port", "x", "watch",    "--interval", "1",
-                           "--csv",  "r", "--rotate", "2k,daily,3M"}
-            << "bad value for --rotate: '2k,daily,3M'";
         QTest::newRow("rotate without csv")
             << QStringList{"--port", "x", "watch", "--interval", "1", "--rotate", "daily"}
             << "--rotate goes with --csv FILE";
@@ -223,15 +180,6 @@ private slots:
             << "--interval does not go with serve --config";
         QTest::newRow("serve json")
             << QStringList{"--port", "x", "--json", "serve"} << "--json does not go with serve";
-        QTest::newRow("listen without a port")
-            << QStringList{"--port", "x", "serve", "--listen", "127.0.0.1"}
-            << "bad value for --listen: '127.0.0.1'";
-        QTest::newRow("listen port 0") << QStringList{"--port", "x", "serve", "--listen", "[::1]:0"}
-                                       << "bad value for --listen: '[::1]:0'";
-        QTest::newRow("stop 3") << QStringList{"--port", "x", "--stop", "3", "read"}
-                                << "bad value for --stop: '3'";
-        QTest::newRow("parity mark") << QStringList{"--port", "x", "--parity", "mark", "read"}
-                                     << "bad value for --parity: 'mark'";
         QTest::newRow("force with read")
             << QStringList{"--port", "x", "--force", "read"} << "--force does not go with read";
         QTest::newRow("force without csv")
@@ -240,6 +188,33 @@ private slots:
         QTest::newRow("scan range")
             << QStringList{"--port", "x", "scan", "--from", "9", "--to", "3"}
             << "--from is above --to";
+
+        // A value an option does not take: after the arguments `before`, and before `after`.
+        const auto badValues = [](const QStringList& before, const QString& option,
+                                  const QStringList& values, const QStringList& after = {}) {
+            for (const QString& value : values) {
+                QTest::addRow("%s %s", qPrintable(option), qPrintable(value))
+                    << before + QStringList{option, value} + after
+                    << QStringLiteral("bad value for %1: '%2'").arg(option, value);
+            }
+        };
+        const QStringList x{"--port", "x"};
+        badValues(x, "--station", {"0"}, {"read"});
+        badValues(x, "--baud", {"43000"}, {"read"});
+        badValues(x, "--timeout", {"soon"}, {"read"});
+        badValues(x, "--stop", {"3"}, {"read"});
+        badValues(x, "--parity", {"mark"}, {"read"});
+        // Past channel 9; an empty item.
+        badValues(x + QStringList{"check"}, "--unused", {"3,10", "3,"});
+        // Below 0; above a day.
+        badValues(x + QStringList{"watch"}, "--interval", {"-1", "86400.5"});
+        // Station 0; a range going down.
+        badValues(x + QStringList{"watch", "--interval", "1"}, "--stations", {"0-3", "1,12-9"});
+        // No period or size; below 1k; two sizes.
+        badValues(x + QStringList{"watch", "--interval", "1", "--csv", "r"}, "--rotate",
+                  {"weekly", "1000", "2k,daily,3M"});
+        // Without a port; port 0.
+        badValues(x + QStringList{"serve"}, "--listen", {"127.0.0.1", "[::1]:0"});
     }
     void badArgumentsGiveUsageAndExit2() {
         QFETCH(QStringList, args);
@@ -272,7 +247,7 @@ private slots:
     }
 
     void scanListsTheModules() {
-        const QMap<int, int> id = ids();
+        const std::map<int, int> id = ids();
         const Outcome text = Cli(on({"scan", "--to", "12", "--timeout", "20"}));
         QCOMPARE(text.exit, 0);
         QCOMPARE(text.out, QStringLiteral("station  id\n"
@@ -280,14 +255,14 @@ private slots:
                                           "      9  %2\n"
                                           "2 module(s); 10 silent, 0 noisy answers, 0 from other "
                                           "stations\n")
-                               .arg(id[2])
-                               .arg(id[9]));
+                               .arg(id.at(2))
+                               .arg(id.at(9)));
         const Outcome json = Cli(on({"--json", "scan", "--from", "3", "--to", "12"}));
         QCOMPARE(json.exit, 0);
         const QJsonArray modules = json.json()["modules"].toArray();
         QCOMPARE(modules.size(), 1);
         QCOMPARE(modules[0].toObject()["station"].toInt(), 9);
-        QCOMPARE(modules[0].toObject()["id"].toInt(), id[9]);
+        QCOMPARE(modules[0].toObject()["id"].toInt(), id.at(9));
         QCOMPARE(json.json()["silent"].toInt(), 9);
         QCOMPARE(Cli(on({"scan", "--from", "20", "--to", "22"})).exit, 4);  // nothing there
     }
@@ -668,19 +643,9 @@ private slots:
         SimProcess own;
         QVERIFY(own.start({"--no-drift", "--seed", "5", "--log", "--modules", "3,7"}));
         QString log;
-        QMap<int, int> id;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                log += own.log();
-                for (auto it = pattern.globalMatch(log); it.hasNext();) {
-                    const auto m = it.next();
-                    id[m.captured(1).toInt()] = m.captured(2).toInt();
-                }
-                return id.size() == 2;
-            },
-            5000));
+        std::map<int, int> id;
+        QVERIFY(QTest::qWaitFor([&] { return (id = SimModuleIds(log += own.log())).size() == 2; },
+                                5000));
         TcpFront gateway;
         QVERIFY(gateway.start(own.device(), TcpFront::Mode::Modbus));
         gateway.actAsGateway(250);

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
 
 #include "clirun.h"
 #include "pdftext.h"
+#include "simlog.h"
 #include "simprocess.h"
 
 using namespace kvt;
@@ -82,18 +82,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(sim_.start(QStringList{"--log"} + kModules));
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
         QVERIFY(QTest::qWaitFor(
-            [this] {
-                log_ += sim_.log();
-                for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-                    const auto m = it.next();
-                    ids_[m.captured(1).toInt()] = m.captured(2).toInt();
-                }
-                return ids_.size() == 3;
-            },
-            5000));
+            [this] { return (ids_ = SimModuleIds(log_ += sim_.log())).size() == 3; }, 5000));
     }
 
     // Exit 0 when every channel passes, 1 with each failing channel named with its reason; the

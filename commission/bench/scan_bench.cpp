@@ -12,30 +12,23 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <set>
 #include <vector>
 
 #include "benchrow.h"
 #include "global.h"
 #include "jobs.h"
-#include "moduleline.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
 #include "registers.h"
-#include "simprocess.h"
+#include "simmoduleline.h"
 #include "sweepjob.h"
 
 namespace {
 
 using namespace kvt;
 
-constexpr int kPort = 1;
 constexpr int kFirst = 1;
 constexpr int kLast = 247;
 // The station register's request and answer, as the scan sends and takes them.
@@ -67,47 +60,29 @@ double Max(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-// A simulator and the open line to it.
+// A simulator answering character by character, without drift, and the open line to it.
 class Bench {
 public:
     bool start(const QStringList& args, int baud) {
-        if (!sim_.start(QStringList{"--pace", "--no-drift", "--baud", QString::number(baud)} +
-                        args)) {
-            std::fprintf(stderr, "scan_bench: the simulator did not start\n");
+        if (!sim_.start(QStringList{"--pace", "--no-drift", "--baud", QString::number(baud)} + args,
+                        baud)) {
+            std::fprintf(stderr, "scan_bench: the simulator or its port did not come up\n");
             return false;
         }
-        mapping_.map(kPort, sim_.device());
-        driver_ = std::make_unique<QtSerialDriver>();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, GetBaudCode(baud), sio::BIT_8) != SIO_OK) {
-            std::fprintf(stderr, "scan_bench: the simulator's port did not open\n");
-            return false;
-        }
-        line_ =
-            std::make_unique<ModuleLine>(*driver_, kPort, baud, SystemClock(), EventLoopTimers());
         return true;
     }
-    ~Bench() {
-        line_.reset();
-        if (driver_) {
-            driver_->sio_close(kPort);
-        }
-    }
-    ModuleLine& line() { return *line_; }
+    ModuleLine& line() { return sim_.line(); }
     // The scan's time-out at `margin`, from the engine's own sizing.
     int timeoutMs(int margin) {
-        const int saved = line_->engine().MarginMs();
-        line_->engine().SetMarginMs(margin);
-        const int ms = line_->engine().TimeoutMs(kRequestBytes, kAnswerBytes);
-        line_->engine().SetMarginMs(saved);
+        const int saved = line().engine().MarginMs();
+        line().engine().SetMarginMs(margin);
+        const int ms = line().engine().TimeoutMs(kRequestBytes, kAnswerBytes);
+        line().engine().SetMarginMs(saved);
         return ms;
     }
 
 private:
-    SimProcess sim_;
-    PortMapping mapping_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<ModuleLine> line_;
+    SimModuleLine sim_;
 };
 
 struct ScanRun {

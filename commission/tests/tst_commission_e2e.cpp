@@ -2,86 +2,29 @@
 // The commissioning jobs over the Qt serial driver against several simulated modules on one
 // pseudo-terminal. Stations and hardware IDs come from the simulator's own start-up lines, the
 // frames the module took from its log.
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
-#include <memory>
 
 #include "checkreport.h"
 #include "clone.h"
-#include "global.h"
 #include "jobs.h"
-#include "moduleline.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
-#include "simprocess.h"
+#include "simlog.h"
+#include "simmoduleline.h"
 
 using namespace kvt;
 
 namespace {
 
-constexpr int kPort = 1;
-
-class Bus {
+// Simulated modules without drift, their frames logged, and the ModuleLine on their line.
+class Bus : public SimModuleLine {
 public:
     bool start(const QStringList& args, int baud = 9600) {
-        if (!sim_.start(QStringList{"--no-drift", "--seed", "11", "--log"} + args)) {
-            return false;
-        }
-        log_ = sim_.log();
-        mapping_.map(kPort, sim_.device());
-        driver_ = std::make_unique<QtSerialDriver>();
-        InitCommTables();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, GetBaudCode(baud), sio::BIT_8) != SIO_OK) {
-            return false;
-        }
-        line_ =
-            std::make_unique<ModuleLine>(*driver_, kPort, baud, SystemClock(), EventLoopTimers());
-        return true;
+        return SimModuleLine::start(QStringList{"--no-drift", "--seed", "11", "--log"} + args,
+                                    baud);
     }
-    ModuleLine& line() { return *line_; }
-    SimProcess& sim() { return sim_; }
-
-    // Station -> hardware ID, as the simulator announced its `count` modules.
-    std::map<int, int> announced(std::size_t count) {
-        std::map<int, int> ids;
-        static_cast<void>(
-            QTest::qWaitFor([&] { return (ids = Announced()).size() >= count; }, 5000));
-        return ids;
-    }
-    // The frames the simulator received so far that are writes ("RX .. 06 ...").
-    int writesReceived() {
-        log_ += sim_.log();
-        static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
-        return static_cast<int>(log_.count(write));
-    }
-    // Everything the simulator logged so far.
-    const QString& log() {
-        log_ += sim_.log();
-        return log_;
-    }
-
-private:
-    std::map<int, int> Announced() {
-        log_ += sim_.log();
-        std::map<int, int> ids;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-            const auto m = it.next();
-            ids[m.captured(1).toInt()] = m.captured(2).toInt();
-        }
-        return ids;
-    }
-
-    SimProcess sim_;
-    PortMapping mapping_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<ModuleLine> line_;
-    QString log_;
+    int writesReceived() { return SimWritesReceived(log()); }
 };
 
 bool Run(Job& job, int timeoutMs = 30000) {

@@ -2,27 +2,20 @@
 // The sensor check job over the Qt serial driver against simulated modules on one
 // pseudo-terminal, each with a fault of its own. What the readings, IDs and settings should be
 // comes from the simulator's command line and its start-up lines.
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
-#include <memory>
 
 #include "checkreport.h"
-#include "global.h"
-#include "moduleline.h"
 #include "pdftext.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
 #include "sensorcheckjob.h"
-#include "simprocess.h"
+#include "simmoduleline.h"
 
 using namespace kvt;
 
 namespace {
 
-constexpr int kPort = 1;
 constexpr int kBaud = 115200;
 
 // Every module without drift and noise at 115200 baud, each set point given, so that a reading
@@ -38,52 +31,6 @@ const QStringList kModules = {"--no-drift", "--baud", "115200", "--temp", "all=2
                               "--module", "4", "--temp", "2=900",
                               // 5: the cold junction at 120 °C.
                               "--module", "5", "--cold-junction", "120"};
-
-class Line {
-public:
-    bool start(const QStringList& args) {
-        if (!sim_.start(QStringList{"--log"} + args)) {
-            return false;
-        }
-        mapping_.map(kPort, sim_.device());
-        // The driver reads the port map as it is made.
-        driver_ = std::make_unique<QtSerialDriver>();
-        InitCommTables();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, GetBaudCode(kBaud), sio::BIT_8) != SIO_OK) {
-            return false;
-        }
-        line_ =
-            std::make_unique<ModuleLine>(*driver_, kPort, kBaud, SystemClock(), EventLoopTimers());
-        return true;
-    }
-    ModuleLine& line() { return *line_; }
-
-    // Station -> hardware ID, from the simulator's start-up line of each module.
-    std::map<int, int> announced(std::size_t count) {
-        std::map<int, int> ids;
-        static const QRegularExpression pattern(
-            QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                log_ += sim_.log();
-                for (auto it = pattern.globalMatch(log_); it.hasNext();) {
-                    const auto m = it.next();
-                    ids[m.captured(1).toInt()] = m.captured(2).toInt();
-                }
-                return ids.size() >= count;
-            },
-            5000));
-        return ids;
-    }
-
-private:
-    SimProcess sim_;
-    PortMapping mapping_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<ModuleLine> line_;
-    QString log_;
-};
 
 Profile AllPT100() {
     Profile p;
@@ -120,7 +67,7 @@ struct Expected {
 class SensorCheckE2eTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(line_.start(kModules)); }
+    void initTestCase() { QVERIFY(line_.start(QStringList{"--log"} + kModules, kBaud)); }
 
     void eachModuleFailsForItsOwnFault() {
         const std::map<int, int> ids = line_.announced(5);
@@ -247,7 +194,7 @@ private slots:
     }
 
 private:
-    Line line_;
+    SimModuleLine line_;
 };
 
 // The certificate's fonts need a QGuiApplication.

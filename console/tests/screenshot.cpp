@@ -6,20 +6,13 @@
 // screen whose free area (without taskbar) is that large.
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
 
-#include "consolefixture.h"
-#include "fonts.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
-#include "simprocess.h"
-#include "translations.h"
+#include "screenshotconsole.h"
 #include "zoom.h"
 
 int main(int argc, char** argv) {
@@ -49,25 +42,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    kvt::InstallTranslations(language);
-    kvt::InstallFontSubstitutes();
-    kvt::PortMapping mapping;
-    kvt::SimProcess sim;
-    if (!sim.start({"--no-drift", "--id", "4660", "--faulty", "6"})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    kvt::ScreenshotConsole console(language);
+    if (!console.start({"--no-drift", "--id", "4660", "--faulty", "6"})) {
         return 1;
     }
-    mapping.map(1, sim.device());
-
-    kvt::QtSerialDriver driver;
-    kvt::RecordingSink sink;
-    kvt::frmMain window(kvt::EventLoopServices(driver, sink));
+    kvt::frmMain& window = console.window();
     window.SetZoom(zoom);
-    window.show();
-
-    window.findChild<QComboBox*>("Combt")->setCurrentIndex(5);
-    window.findChild<QPushButton*>("cmdOpenPort")->click();
-    window.findChild<QLineEdit*>("Slaveaddr")->setText("1");
+    console.show();
+    console.openPort("1");
     window.findChild<QComboBox*>("CHx")->setCurrentIndex(0);
     auto* monitor = window.findChild<QPlainTextEdit*>("txtMonitor");
     const int before = monitor->blockCount();
@@ -78,6 +60,5 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(200);
     std::printf("zoom %d %%\n", zoom);
-    // What the X server shows: the window's own rendering at the zoom, not a re-rendering of it.
-    return window.screen()->grabWindow(window.winId()).save(output) ? 0 : 1;
+    return kvt::Grab(window, output);
 }

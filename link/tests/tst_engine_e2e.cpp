@@ -10,12 +10,8 @@
 // a second after it; an answer judged only at the time-out has well over a second to come.
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 
-#include "engine.h"
-#include "portmapping.h"
-#include "qtserialdriver.h"
-#include "simprocess.h"
+#include "simline.h"
 #include "values.h"
 
 using namespace kvt;
@@ -25,58 +21,25 @@ Q_DECLARE_METATYPE(kvt::ReplyCheck)
 
 namespace {
 
-constexpr int kPort = 1;
-constexpr int kCode9600 = 12;  // the driver's baud code of 9600
-constexpr int kLine8N1 = 3;
-constexpr int kPatientMarginMs = 10000;
+constexpr int kPatientMarginMs = SimLine::kPatientMarginMs;
 // For an answer judged only when the time-out ends (a bad CRC).
 constexpr int kJudgedMarginMs = 1500;
-// What the test waits for at most before it calls a case hung.
-constexpr int kHangMs = kPatientMarginMs + 10000;
 
 // The default set points with --no-drift, in tenths, channel 9 broken.
 const std::vector<std::uint16_t> kChannels = {235, 210, 252, 198, 304, 227, 183, 269, 0xF800};
 
-class Line {
+// The simulated module without drift, channel 9 broken, under the faults given.
+class Line : public SimLine {
 public:
     bool start(const QStringList& faults) {
-        if (!sim_.start(QStringList{"--no-drift", "--faulty", "9", "--seed", "7", "--log"} +
-                        faults)) {
-            return false;
-        }
-        mapping_.map(kPort, sim_.device());
-        driver_ = std::make_unique<QtSerialDriver>();
-        if (driver_->sio_open(kPort) != SIO_OK ||
-            driver_->sio_ioctl(kPort, kCode9600, kLine8N1) != SIO_OK) {
-            return false;
-        }
-        engine_ =
-            std::make_unique<LineEngine>(*driver_, kPort, 9600, SystemClock(), EventLoopTimers());
-        engine_->SetMarginMs(kPatientMarginMs);
-        return true;
-    }
-    LineEngine& engine() { return *engine_; }
-    SimProcess& sim() { return sim_; }
-
-    // The result of one exchange, waited for on the event loop.
-    ExchangeResult exchange(const Bytes& request) {
-        ExchangeResult result;
-        bool done = false;
-        engine_->Submit(request, [&](const ExchangeResult& r) {
-            result = r;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, kHangMs)) {
-            result.status = ExchangeStatus::Cancelled;
-        }
-        return result;
+        return SimLine::start(QStringList{"--no-drift", "--faulty", "9", "--seed", "7", "--log"} +
+                              faults);
     }
 
     // The answers the simulator logged so far ("AN <hex>"), as bytes.
     std::vector<Bytes> loggedAnswers() {
-        log_ += sim_.log();
         std::vector<Bytes> answers;
-        for (const QString& line : log_.split('\n')) {
+        for (const QString& line : log().split('\n')) {
             const int at = line.indexOf(" AN ");
             if (at >= 0) {
                 const QString hex = line.mid(at + 4).section("  (", 0, 0).trimmed();
@@ -85,16 +48,6 @@ public:
         }
         return answers;
     }
-    bool waitForLog(const QString& text) {
-        return QTest::qWaitFor([&] { return (log_ += sim_.log()).contains(text); }, kHangMs);
-    }
-
-private:
-    PortMapping mapping_;
-    SimProcess sim_;
-    std::unique_ptr<QtSerialDriver> driver_;
-    std::unique_ptr<LineEngine> engine_;
-    QString log_;
 };
 
 }  // namespace
@@ -187,8 +140,8 @@ private slots:
         line.engine().SetMarginMs(0);
         QCOMPARE(line.exchange(ReadRequest(1, 0x0028, 9)).status, ExchangeStatus::Timeout);
         // The late answer comes while nothing is in flight.
-        QVERIFY(
-            QTest::qWaitFor([&] { return line.engine().Stats().discardedBytes == 23; }, kHangMs));
+        QVERIFY(QTest::qWaitFor([&] { return line.engine().Stats().discardedBytes == 23; },
+                                Line::kHangMs));
         line.engine().SetMarginMs(kPatientMarginMs);
         const ExchangeResult r = line.exchange(ReadRequest(1, 0x0028, 9));
         QCOMPARE(r.status, ExchangeStatus::Ok);
@@ -206,7 +159,7 @@ private slots:
                              [&](const ExchangeResult& r) { result = r; });
         QVERIFY(line.waitForLog(" RX "));
         line.sim().stop(SIGKILL);
-        QVERIFY(QTest::qWaitFor([&] { return lost.count() == 1; }, kHangMs));
+        QVERIFY(QTest::qWaitFor([&] { return lost.count() == 1; }, Line::kHangMs));
         QCOMPARE(result.status, ExchangeStatus::PortLost);
         QVERIFY(line.engine().LineLost());
     }

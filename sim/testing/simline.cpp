@@ -1,32 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simline.h"
 
-#include <QRegularExpression>
 #include <QTest>
+
+#include "global.h"
+#include "simlog.h"
 
 namespace kvt {
 
-namespace {
-
-constexpr int kPort = 1;
-constexpr int kCode9600 = 12;  // the driver's baud code of 9600
-constexpr int kLine8N1 = 3;
-// What a test waits for an exchange at most before it calls it hung.
-constexpr int kHangMs = SimLine::kPatientMarginMs + 10000;
-
-}  // namespace
-
-bool SimLine::start(const QStringList& arguments) {
+bool SimPort::open(const QStringList& arguments, int baud) {
     if (!sim_.start(arguments)) {
         return false;
     }
     mapping_.map(kPort, sim_.device());
+    // The driver reads the port map as it is made.
     driver_ = std::make_unique<QtSerialDriver>();
-    if (driver_->sio_open(kPort) != SIO_OK ||
-        driver_->sio_ioctl(kPort, kCode9600, kLine8N1) != SIO_OK) {
+    InitCommTables();
+    baud_ = baud;
+    return driver_->sio_open(kPort) == SIO_OK &&
+           driver_->sio_ioctl(kPort, GetBaudCode(baud), sio::BIT_8) == SIO_OK;
+}
+
+const QString& SimPort::log() {
+    log_ += sim_.log();
+    return log_;
+}
+
+bool SimPort::waitForLog(const QString& text) {
+    return QTest::qWaitFor([&] { return log().contains(text); }, kHangMs);
+}
+
+std::map<int, int> SimPort::announced(std::size_t count) {
+    std::map<int, int> ids;
+    static_cast<void>(
+        QTest::qWaitFor([&] { return (ids = SimModuleIds(log())).size() >= count; }, kHangMs));
+    return ids;
+}
+
+bool SimLine::start(const QStringList& arguments, int baud) {
+    if (!open(arguments, baud)) {
         return false;
     }
-    engine_ = std::make_unique<LineEngine>(*driver_, kPort, 9600, SystemClock(), EventLoopTimers());
+    engine_ = std::make_unique<LineEngine>(driver(), kPort, baud, SystemClock(), EventLoopTimers());
     engine_->SetMarginMs(kPatientMarginMs);
     return true;
 }
@@ -42,22 +57,6 @@ ExchangeResult SimLine::exchange(const Bytes& requestWithoutCrc) {
         result.status = ExchangeStatus::Cancelled;
     }
     return result;
-}
-
-QString SimLine::log() {
-    log_ += sim_.log();
-    return log_;
-}
-
-std::map<int, int> SimLine::announced() {
-    std::map<int, int> ids;
-    static const QRegularExpression pattern(
-        QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-    for (auto it = pattern.globalMatch(log()); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        ids[m.captured(1).toInt()] = m.captured(2).toInt();
-    }
-    return ids;
 }
 
 }  // namespace kvt

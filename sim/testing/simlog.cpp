@@ -72,13 +72,18 @@ std::map<int, std::vector<std::uint16_t>> LastAnswers(const QString& log, std::u
     return answers;
 }
 
-std::vector<std::pair<int, int>> SimModuleIds(const QString& log) {
+int SimWritesReceived(const QString& log) {
+    static const QRegularExpression write(QStringLiteral(" RX [0-9A-F]{2} 06 "));
+    return static_cast<int>(log.count(write));
+}
+
+std::map<int, int> SimModuleIds(const QString& log) {
     static const QRegularExpression line(
         QStringLiteral("kvt7418-sim: station (\\d+), \\d+ baud, ID (\\d+)"));
-    std::vector<std::pair<int, int>> ids;
+    std::map<int, int> ids;
     for (auto it = line.globalMatch(log); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        ids.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        ids[m.captured(1).toInt()] = m.captured(2).toInt();
     }
     return ids;
 }

@@ -31,7 +31,10 @@ std::vector<SimExchange> SimExchanges(const QString& log);
 // By station, the registers of the last plain answer to a read starting at `reg`.
 std::map<int, std::vector<std::uint16_t>> LastAnswers(const QString& log, std::uint16_t reg);
 
-// The hardware ID of each module by station, from the simulator's start-up lines.
-std::vector<std::pair<int, int>> SimModuleIds(const QString& log);
+// How many writes of a register (function 06) the simulator received.
+int SimWritesReceived(const QString& log);
+
+// Station -> hardware ID of each module, from the simulator's start-up lines.
+std::map<int, int> SimModuleIds(const QString& log);
 
 }  // namespace kvt
