@@ -209,6 +209,8 @@ void LineEngine::SendFront() {
     current_ = std::move(queue_.front());
     queue_.pop_front();
     reply_.clear();
+    late_.clear();  // from now on, input is this exchange's
+    lateReply_.clear();
     // Waiting before the first byte goes out: the driver may hand over the answer while it
     // writes.
     state_ = State::Waiting;
@@ -263,6 +265,7 @@ void LineEngine::Take(const std::uint8_t* bytes, int n) {
     rules_.Heard(clock_.now());
     if (state_ != State::Waiting) {
         stats_.discardedBytes += n;
+        TakeLate(bytes, n);
         return;
     }
     const int kept = static_cast<int>(std::min<std::size_t>(n, kMaxFrame - reply_.size()));
@@ -276,6 +279,31 @@ void LineEngine::Take(const std::uint8_t* bytes, int n) {
     stats_.discardedBytes += static_cast<std::int64_t>(reply_.size() - frame);
     reply_.resize(frame);
     Complete(StatusOf(check), check);
+}
+
+void LineEngine::TakeLate(const std::uint8_t* bytes, int n) {
+    if (late_.empty()) {
+        return;
+    }
+    lateReply_.insert(lateReply_.end(), bytes,
+                      bytes + std::min<std::size_t>(n, kMaxFrame - lateReply_.size()));
+    const ReplyCheck check = CheckReply(late_, lateReply_, false);
+    if (check == ReplyCheck::Incomplete) {
+        return;
+    }
+    const ExchangeStatus status = StatusOf(check);
+    const bool whole = (status == ExchangeStatus::Ok || status == ExchangeStatus::Exception) &&
+                       ReplyFrameLength(late_, lateReply_) == lateReply_.size();
+    late_.clear();
+    lateReply_.clear();
+    if (whole) {
+        rules_.LateAnswerCame();
+        // Now only the silence after it; with nothing waiting the line is given back then.
+        if (state_ == State::Holding && !Hold()) {
+            timer_->setInterval(std::max(1, rules_.WaitMs(clock_.now())));
+            timer_->start();
+        }
+    }
 }
 
 void LineEngine::OnTimer() {
@@ -303,6 +331,10 @@ void LineEngine::Complete(ExchangeStatus status, ReplyCheck check) {
     ExchangeResult result;
     result.status = status;
     result.check = check;
+    if (status == ExchangeStatus::Timeout || status == ExchangeStatus::Cancelled) {
+        late_ = current_.request;
+        lateReply_ = reply_;
+    }
     result.request = std::move(current_.request);
     result.reply = std::move(reply_);
     reply_.clear();

@@ -182,6 +182,8 @@ private:
     // Reads everything the driver holds; a loss found ends every exchange.
     void Drain();
     void Take(const std::uint8_t* bytes, int n);
+    // Bytes outside an exchange: the late answer of the one that ended without it ends the hold.
+    void TakeLate(const std::uint8_t* bytes, int n);
     void OnTimer();
     // Ends the exchange in flight with the bytes taken so far.
     void Complete(ExchangeStatus status, ReplyCheck check);
@@ -203,6 +205,10 @@ private:
     State state_ = State::Idle;
     Exchange current_;
     Bytes reply_;
+    // The request of the exchange that ended by its time-out or a Cancel, and what came for it
+    // since: its answer may yet come whole.
+    Bytes late_;
+    Bytes lateReply_;
     std::int32_t sentAt_ = 0;
     std::int32_t deadline_ = 0;  // of the exchange in flight, on the clock
     std::int32_t holdEnd_ = 0;   // when the timer of the hold runs out, on the clock

@@ -92,12 +92,14 @@ void LineDiscipline::Failed(std::int32_t at, int station, bool quiet) {
     if (failed_ && Diff(failedAt_, at) <= 0) {
         // A second failure within the window: whatever came, a late answer stays possible.
         failedQuiet_ = false;
+        failedTwice_ = true;
         return;
     }
     failedAt_ = at;
     failed_ = true;
     failedStation_ = station;
     failedQuiet_ = quiet;
+    failedTwice_ = false;
     strayHeard_ = false;
     armed_ = false;
     clear_ = false;
@@ -106,6 +108,13 @@ void LineDiscipline::Failed(std::int32_t at, int station, bool quiet) {
 void LineDiscipline::Answered() {
     // An answer is whole from its first byte on, so no late byte ran into it.
     strayHeard_ = false;
+}
+
+void LineDiscipline::LateAnswerCame() {
+    if (failed_ && !failedTwice_) {
+        failed_ = false;
+        strayHeard_ = false;
+    }
 }
 
 bool LineDiscipline::LateAnswerHarmless(int station) const {

@@ -80,6 +80,9 @@ public:
     void Failed(std::int32_t at, int station = -1, bool quiet = false);
     // The owner took an answer to its exchange: what it heard was that answer, no late one.
     void Answered();
+    // The exchange that failed has had its answer after all, whole and checked against its
+    // request: no other is due, so the window ends (a second failure within it keeps it).
+    void LateAnswerCame();
     // Within the late-answer window: input now belongs to the exchange that failed.
     bool Settling(std::int32_t now) const;
     // Milliseconds from `now` until a request to `station` may go out (-1: any station); 0: now.
@@ -113,6 +116,7 @@ private:
     std::int32_t failedAt_ = 0;
     int failedStation_ = -1;
     bool failedQuiet_ = false;  // nothing came for the failed exchange
+    bool failedTwice_ = false;  // a second exchange failed within the window
     bool strayHeard_ = false;   // bytes came since that were not an answer the owner took
     bool armed_ = false;        // a wait was armed, and nothing was heard or failed since
     bool clear_ = false;        // an armed wait ran out; nothing was heard or failed since

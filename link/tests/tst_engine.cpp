@@ -273,18 +273,32 @@ private slots:
     }
 
     // The next request waits while the line is held after a time-out: CH1's answer, coming
-    // 30 ms too late, is discarded instead of being taken for the cold junction's.
+    // 30 ms too late, is discarded instead of being taken for the cold junction's. Once it has
+    // come whole, no other is due and only the silence after it remains; bytes that are not its
+    // answer leave a late one possible, and the window runs from their last byte.
+    void lateAnswerAfterATimeoutIsNotTheNextAnswer_data() {
+        QTest::addColumn<QString>("late");
+        // From the late bytes to the next request. The hold's timer, armed as they come, ends it
+        // exactly; a timer armed before ends first and the wait is counted again from the
+        // reading they came at, which may be up to 1 ms older than it says.
+        QTest::addColumn<int>("outMs");
+        QTest::newRow("its answer, whole") << QString(kCh1Answer) << kGapMs;
+        QTest::newRow("its answer, bad CRC") << QString("01 03 02 00 EB F8 0C") << kHoldMs + 1;
+        QTest::newRow("another station's answer") << QString("02 03 02 00 EB F8 4F") << kHoldMs + 1;
+        QTest::newRow("an exception to it") << QString(kException02) << kGapMs;
+    }
     void lateAnswerAfterATimeoutIsNotTheNextAnswer() {
+        QFETCH(QString, late);
+        QFETCH(int, outMs);
         Rig rig;
         rig.submit(kReadCh1);
         rig.submit(kReadColdJunction);
         rig.to(kCh1TimeoutMs);
         rig.to(kCh1TimeoutMs + 30);
         QCOMPARE(rig.sent(), std::size_t(1));
-        rig.deliver(kCh1Answer);
-        // Silence for the gap and the window after the late answer's last byte; the reading it
-        // came at may be up to 1 ms older than it says.
-        const int out = kCh1TimeoutMs + 30 + kHoldMs + 1;
+        const Bytes bytes = Hex(late.toLatin1().constData());
+        rig.deliver(bytes);
+        const int out = kCh1TimeoutMs + 30 + outMs;
         rig.to(out - 1);
         QCOMPARE(rig.sent(), std::size_t(1));
         rig.to(out);
@@ -295,7 +309,40 @@ private slots:
         QCOMPARE(rig.results[0].status, ExchangeStatus::Timeout);
         QCOMPARE(rig.results[1].status, ExchangeStatus::Ok);
         QCOMPARE(rig.results[1].registers, std::vector<std::uint16_t>{0x00FA});
-        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(7));
+        QCOMPARE(rig.engine->Stats().discardedBytes, std::int64_t(bytes.size()));
+    }
+
+    // A cancelled exchange's answer that comes whole ends the hold too: the next request to
+    // the same station follows after the silence, and a line with nothing queued is given back.
+    void aCancelledExchangesAnswerEndsTheHold() {
+        Rig rig;
+        QSignalSpy quiet(rig.engine.get(), &LineEngine::Quiet);
+        rig.submit(kReadCh1);
+        rig.to(5);
+        rig.engine->Cancel();
+        rig.submit(kReadCh1);
+        rig.to(20);
+        rig.deliver(kCh1Answer);
+        rig.to(20 + kGapMs - 1);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(20 + kGapMs);
+        QCOMPARE(rig.sent(), std::size_t(2));
+        rig.deliver(kCh1Answer);
+        rig.time.advance(1);
+        QCOMPARE(rig.results.size(), std::size_t(2));
+        QCOMPARE(rig.results[1].status, ExchangeStatus::Ok);
+
+        rig.submit(kReadCh1);
+        rig.to(40);
+        QCOMPARE(rig.sent(), std::size_t(3));
+        rig.engine->Cancel();
+        rig.to(50);
+        rig.deliver(kCh1Answer);
+        rig.to(50 + kGapMs - 1);
+        QCOMPARE(quiet.count(), 0);
+        rig.to(50 + kGapMs);
+        QCOMPARE(quiet.count(), 1);
+        QVERIFY(!rig.engine->Busy());
     }
 
     // After a time-out with nothing at all come, a request to another station needs only the

@@ -51,7 +51,7 @@ TEST(LineTime, OfTheLongestFrame) {
 
 // What happens on the line, in order, and what the rules then say.
 struct Step {
-    enum Kind { Heard, Failed, Ask } kind;
+    enum Kind { Heard, Failed, LateCame, Ask } kind;
     std::int32_t at;
     int waitMs = 0;         // for Ask
     bool settling = false;  // for Ask
@@ -74,6 +74,9 @@ TEST_P(RuleTable, Waits) {
                 break;
             case Step::Failed:
                 rules.Failed(s.at);
+                break;
+            case Step::LateCame:
+                rules.LateAnswerCame();
                 break;
             case Step::Ask:
                 EXPECT_EQ(rules.WaitMs(s.at), s.waitMs) << GetParam().name << " at " << s.at;
@@ -109,6 +112,20 @@ const RuleCase kRules[] = {
       {Step::Heard, 2090},
       {Step::Ask, 2090, 105, true},
       {Step::Ask, 2196, 0, false}}},
+    // The failed exchange's answer, come whole: only the gap after it.
+    {"a late answer that came whole",
+     {{Step::Failed, 2000},
+      {Step::Heard, 2080},
+      {Step::LateCame, 2080},
+      {Step::Ask, 2080, 5, false},
+      {Step::Ask, 2086, 0, false}}},
+    // Two failed within the window: the other's answer may still come.
+    {"a late answer after two failures",
+     {{Step::Failed, 2000},
+      {Step::Failed, 2000},
+      {Step::Heard, 2080},
+      {Step::LateCame, 2080},
+      {Step::Ask, 2080, 105, true}}},
     {"bytes from before the failure count from the failure",
      {{Step::Heard, 1990}, {Step::Failed, 2000}, {Step::Ask, 2000, 105, true}}},
     // A cancelled exchange: its time-out ends later; the window follows it.
