@@ -12,12 +12,15 @@
 // fault mark ("CH1".."CH9", "CJ"), "cj" and the cold junction's key, both joined by "; "
 // ("fault CH6; cj timeout").
 //
-// The header and the keys are part of the file format, so they are not translated.
+// The header is in the UI's language (the command line's is English); the reader takes it in
+// Chinese or English. The keys of the status column are part of the file format, so they are
+// never translated.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -32,8 +35,10 @@ enum class RecordingFormat {
     Stations,    // time, station, CH1..CH9, CJ, status
 };
 
-// The header row, without its line end.
+// The header row in the UI's language, without its line end.
 QString RecordingHeader(RecordingFormat format);
+// Every header a recording of the format may begin with: the UI's first, then the others.
+QStringList RecordingHeaders(RecordingFormat format);
 
 QString RecordedStatus(const StationReading& reading);
 // The reading's outcomes and fault marks from its status column, for a reading whose traces
@@ -79,6 +84,7 @@ RecordingContents ReadRecording(const QByteArray& bytes,
 // ("high", "low", "fault", "no-answer"), "raised" or "cleared", and the value in °C of a limit
 // alarm (else empty).
 QString AlarmHeader();
+QStringList AlarmHeaders();
 QString AlarmRow(const AlarmEvent& event, const QDateTime& time);
 
 }  // namespace kvt::monitor

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     view.move(0, 0);
     view.findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
     view.findChild<QPushButton*>("cmdStart")->click();
-    if (!view.Polling() || !QTest::qWaitFor([&] { return view.Stats().cycles() >= seconds; },
+    if (!view.Polling() || !QTest::qWaitFor([&] { return view.Cycles() >= seconds; },
                                             seconds * 1000 + 10000)) {
         std::fprintf(stderr, "the live view did not read: %s\n",
                      qPrintable(warnings.join(QStringLiteral("; "))));
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const QRect area = plot->axisRect()->rect();
     QTest::mouseMove(plot, QPoint(area.left() + area.width() * 2 / 3, area.center().y()));
     QTest::qWait(300);
-    std::printf("%lld cycles, status: %s\n", static_cast<long long>(view.Stats().cycles()),
+    std::printf("%lld cycles, status: %s\n", static_cast<long long>(view.Cycles()),
                 qPrintable(view.StatusText()));
     return view.screen()->grabWindow(view.winId()).save(output) ? 0 : 1;
 }

@@ -41,7 +41,6 @@
 namespace kvt::bench {
 namespace {
 
-using live::Cycle;
 using live::frmLive;
 using live::LineChoice;
 using live::LiveServices;
@@ -165,7 +164,7 @@ bool MeasureDay(int hours) {
     }
     view.Chart().Replot();
     const double after = RssMiB();
-    const qint64 cycles = view.Stats().cycles();
+    const qint64 cycles = view.Cycles();
     const int points = view.Chart().PointCount({1, 0});
     view.StopPolling();
     std::printf("  %lld cycles in %.1f s of wall time\n", static_cast<long long>(cycles),
@@ -260,14 +259,14 @@ bool MeasureFast(int minutes) {
     view.StartPolling();
     QElapsedTimer limitTimer;
     limitTimer.start();
-    while (view.Stats().cycles() == 0 && limitTimer.elapsed() < 3000) {
+    while (view.Cycles() == 0 && limitTimer.elapsed() < 3000) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
-    if (view.Stats().cycles() == 0) {
+    if (view.Cycles() == 0) {
         std::fprintf(stderr, "fast: no cycle within 3 s\n");
         return false;
     }
-    const qint64 firstCycles = view.Stats().cycles();
+    const qint64 firstCycles = view.Cycles();
     const double firstCpu = ProcessCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -281,7 +280,7 @@ bool MeasureFast(int minutes) {
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
         const qint64 now = wall.elapsed();
-        const qint64 cycles = view.Stats().cycles();
+        const qint64 cycles = view.Cycles();
         const double cpu = ProcessCpuMs();
         const double seconds = (now - stepStart) / 1000.0;
         rates.push_back((cycles - stepCycles) / seconds);
@@ -297,9 +296,9 @@ bool MeasureFast(int minutes) {
     QTimer::singleShot(minutes * 60000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const qint64 cycles = view.Stats().cycles() - firstCycles;
+    const qint64 cycles = view.Cycles() - firstCycles;
     const double cpu = (ProcessCpuMs() - firstCpu) / (seconds * 1000);
-    const qint64 unanswered = view.Stats().unanswered();
+    const qint64 unanswered = view.Unanswered();
     view.StopPolling();
     const double rate = cycles / seconds;
     const double ratio = rate / limit;
@@ -355,13 +354,17 @@ bool MeasureRedraw() {
     const QDateTime start = QDateTime::currentDateTime();
     const double before = RssMiB();
     for (int i = 0; i < kTracePoints; ++i) {
-        Cycle cycle;
-        cycle.time = start.addSecs(i);
+        monitor::StationReading reading;
+        reading.station = 1;
+        reading.timeMs = i * std::int64_t{1000};
+        reading.time = start.addSecs(i);
+        reading.answered = true;
         for (int ch = 0; ch < live::kChannels; ++ch) {
-            cycle.cells[ch] = {live::CellState::Value,
-                               20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1};
+            const double celsius = 20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1;
+            reading.traces[ch] =
+                Temperature{false, static_cast<std::int16_t>(std::lround(celsius * 10))};
         }
-        chart.Add(live::ReadingOf(cycle, 1, i * std::int64_t{1000}), cycle.time);
+        chart.Add(reading, reading.time);
     }
     const double held = RssMiB() - before;
     chart.show();

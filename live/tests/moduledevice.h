@@ -38,6 +38,8 @@ public:
         return settings;
     }
 
+    // The module as it is from now on (a sensor heated, a channel broken or mended).
+    void setSettings(const sim::ModuleSettings& settings) { module_ = sim::Module(settings); }
     void mute(bool muted) { muted_ = muted; }
     // Requests for `reg` (its first register) go unanswered; -1: none.
     void silence(int reg) { silentRegister_ = reg; }
