@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The live view window in virtual time, the simulated module behind the fake driver: cycles on
+// The live view window in virtual time, simulated modules behind the fake driver: cycles on
 // their schedule and the table, faulty readings and lost answers as gaps, the line borrowed and
 // given back or opened and closed, the port lost, recording through the window and the stop
-// on a write error, and opening a recorded file.
+// on a write error, opening a recorded file; several stations each on their own rows and
+// traces, alarms, notes, the burn-in report and station 0 in the main window.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@
 #include "moduledevice.h"
 #include "pdftext.h"
 #include "qcustomplot.h"
-#include "recording.h"
+#include "recordformat.h"
 
 using namespace kvt;
 using namespace kvt::live;
@@ -39,6 +40,8 @@ const char* const kSetPoints[] = {"23.5", "21.0", "25.2", "19.8", "30.4",
                                   "22.7", "18.3", "26.9", "20.6"};
 const Bytes kChannelRead = {0x01, 0x03, 0x00, 0x28, 0x00, 0x09, 0x05, 0xC4};
 const Bytes kJunctionRead = {0x01, 0x03, 0x00, 0x20, 0x00, 0x01, 0x85, 0xC0};
+const Bytes kIdRead = {0x01, 0x03, 0x00, 0x21, 0x00, 0x01, 0xD4, 0x00};
+const Bytes kTypesRead = {0x01, 0x03, 0x00, 0xDC, 0x00, 0x09, 0x44, 0x36};
 
 class StubLine : public LineSource {
 public:
@@ -78,9 +81,19 @@ struct Rig {
             asked++;
             return choice;
         };
-        services.chooseRecordFile = [this](QWidget*) { return recordPath; };
-        services.chooseOpenFile = [this](QWidget*) { return openPath; };
-        services.chooseChartFile = [this](QWidget*) { return chartPath; };
+        services.chooseFile = [this](QWidget*, const FileRequest& request) {
+            offered << request.name;
+            switch (request.kind) {
+                case FileKind::Recording:
+                    return request.mode == FileMode::Open ? openPath : recordPath;
+                case FileKind::Chart:
+                    return chartPath;
+                case FileKind::BurnInReport:
+                    return reportPath;
+                default:
+                    return QString();
+            }
+        };
         services.warn = [this](QWidget*, const QString& title, const QString& text) {
             warnings << title + QStringLiteral(": ") + text;
         };
@@ -94,11 +107,26 @@ struct Rig {
         auto* list = window->findChild<QComboBox*>("cboInterval");
         list->setCurrentIndex(list->findData(ms));
     }
-    // The rows recorded to recordPath.
-    std::vector<Cycle> recorded() const {
+    // The readings recorded to recordPath.
+    std::vector<monitor::StationReading> recorded() const {
+        std::vector<monitor::StationReading> readings;
         QFile file(recordPath);
-        return file.open(QIODevice::ReadOnly) ? ReadRecording(file.readAll()).cycles
-                                              : std::vector<Cycle>{};
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const monitor::RecordedRow& row : monitor::ReadRecording(file.readAll()).rows) {
+                if (row.kind == monitor::RowKind::Reading) {
+                    readings.push_back(row.reading);
+                }
+            }
+        }
+        return readings;
+    }
+    // The requests written to the port that are `frame`.
+    int sent(const Bytes& frame) {
+        const std::vector<Bytes>& all = driver.writes(kPort);
+        return int(std::count(all.begin(), all.end(), frame));
+    }
+    monitor::TraceFigures figures(int station, int trace) const {
+        return window->Stats()->Trace(station, trace, time.elapsed());
     }
     QTableWidget* table() const { return window->findChild<QTableWidget*>("tblStats"); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
@@ -117,6 +145,8 @@ struct Rig {
     QString recordPath;
     QString openPath;
     QString chartPath;
+    QString reportPath;
+    QStringList offered;  // the names the file dialogs offered
     QStringList warnings;
     std::unique_ptr<frmLive> window;
 };
@@ -159,14 +189,14 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
     QCOMPARE(rig.line.log, QStringList{"Borrow(实时监视正在使用串口)"});
     QVERIFY(!rig.button("cmdStart")->isEnabled());
     QVERIFY(rig.button("cmdStop")->isEnabled());
-    // The first cycle goes out at once, the next one each second after it.
-    QCOMPARE(rig.writes(), 1);
+    // The first cycle goes out at once, the next one each second after it; after the first
+    // answer the module's hardware ID and input types are read once, between the cycles.
+    QCOMPARE(rig.sent(kChannelRead), 1);
     rig.time.advance(4500);
-    QCOMPARE(rig.writes(), 5);
-    for (const Bytes& frame : rig.driver.writes(kPort)) {
-        QCOMPARE(frame, kChannelRead);
-    }
-    QCOMPARE(rig.window->Stats().cycles(), 5);
+    QCOMPARE(rig.sent(kChannelRead), 5);
+    QCOMPARE(rig.sent(kIdRead) + rig.sent(kTypesRead), 2);
+    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.window->Cycles(), 5);
     for (int ch = 0; ch < 9; ++ch) {
         QCOMPARE(rig.cell(ch, ColLatest), QString(kSetPoints[ch]));
         QCOMPARE(rig.cell(ch, ColMin), QString(kSetPoints[ch]));
@@ -174,32 +204,39 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
         QCOMPARE(rig.cell(ch, ColFaults), QString("0"));
         QCOMPARE(rig.window->Chart().PointCount({1, ch}), 5);
     }
+    // Each channel's input type beside its name, as the module reports it.
+    QCOMPARE(rig.cell(0, ColTrace), QString("CH1 PT100"));
+    QCOMPARE(rig.cell(9, ColTrace), QString("冷端"));
     QCOMPARE(rig.cell(0, ColMean), QString("23.50"));
     QCOMPARE(rig.cell(9, ColLatest), QString());  // the cold junction is not read
     const QString status = rig.window->StatusText();
     for (const char* part :
-         {"COM1", "9600 bps", "站号 1", "周期 5", "请求 5", "应答 5", "超时 0"}) {
+         {"COM1", "9600 bps", "站号 1", "周期 5", "请求 7", "应答 7", "超时 0"}) {
         QVERIFY2(status.contains(QString::fromUtf8(part)), qPrintable(status));
     }
 
-    // A longer interval takes effect from the next cycle.
     rig.window->findChild<QComboBox*>("cboInterval")
         ->setCurrentIndex(
             int(std::find(frmLive::Intervals().begin(), frmLive::Intervals().end(), 5000) -
                 frmLive::Intervals().begin()));
-    rig.time.advance(500);  // the cycle at 5 s
-    QCOMPARE(rig.writes(), 6);
-    rig.time.advance(4999);
-    QCOMPARE(rig.writes(), 6);
+    // A longer interval counts from the last cycle's start (4 s): the next one at 9 s.
+    rig.time.advance(4499);
+    QCOMPARE(rig.sent(kChannelRead), 5);
     rig.time.advance(1);
-    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.sent(kChannelRead), 6);
+    rig.time.advance(5000);
+    QCOMPARE(rig.sent(kChannelRead), 7);
 
     rig.button("cmdStop")->click();
     QCOMPARE(rig.line.log.last(), QString("GiveBack(0)"));
     rig.time.advance(20000);
-    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.sent(kChannelRead), 7);
     QVERIFY(rig.button("cmdStart")->isEnabled());
-    QVERIFY(rig.window->StatusText().contains("已停止"));
+    // The run's final figures stay in the status line.
+    for (const char* part : {"周期 6", "请求 9", "应答 9", "超时 0", "已停止"}) {
+        QVERIFY2(rig.window->StatusText().contains(QString::fromUtf8(part)),
+                 qPrintable(rig.window->StatusText()));
+    }
     // A stopped run is history: its readings are not shown as stale.
     QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
 }
@@ -210,8 +247,8 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     rig.time.advance(1500);  // cycles at 0 and 1000 answered
     rig.device.mute(true);
     rig.time.advance(2550);  // cycles at 2000 and 3000 time out; the one at 4000 waits
-    QCOMPARE(rig.window->Stats().cycles(), 4);
-    QCOMPARE(rig.window->Stats().unanswered(), 2);
+    QCOMPARE(rig.window->Cycles(), 4);
+    QCOMPARE(rig.window->Unanswered(), 2);
     QVERIFY(rig.window->StatusText().contains("超时 2"));
     // Every cycle is a point of every trace; the unanswered ones are breaks (NaN).
     QCOMPARE(rig.window->Chart().PointCount({1, 0}), 4);
@@ -266,7 +303,7 @@ void LiveViewTest::aStepOfTheWallClockChangesNoAge() {
     rig.time.advance(200);
     QVERIFY(rig.stale(0));
     // The labels follow the wall clock, read at each cycle.
-    QCOMPARE(rig.window->Stats()[0].latestTime, Rig::kStart.addMSecs(3000 - 3600 * 1000));
+    QCOMPARE(rig.window->Latest(1, 0).time, Rig::kStart.addMSecs(3000 - 3600 * 1000));
     // The chart's time goes on from the run's start whatever the machine's clock does: the
     // cycle at 3 s follows the one at 2 s, and the view follows it there.
     QCOMPARE(rig.window->Chart().PointCount({1, 0}), 5);  // 0 to 4000, the last unanswered
@@ -289,7 +326,7 @@ void LiveViewTest::aRunPastTheWrapOfTheTickCount() {
     for (int hour = 0; hour < 26 * 24; ++hour) {
         rig.time.advance(3600 * 1000);
     }
-    const std::vector<Cycle> cycles = rig.recorded();
+    const std::vector<monitor::StationReading> cycles = rig.recorded();
     QCOMPARE(int(cycles.size()), 26 * 24);  // the last one's answer is handed over next
     for (std::size_t i = 0; i < cycles.size(); ++i) {
         QCOMPARE(cycles[i].time, Rig::kStart.addSecs(qint64(i) * 3600));
@@ -314,7 +351,7 @@ void LiveViewTest::theChartIsDrawnAtADisplayRate() {
     }
     // Each cycle waits for the line's silence before its request, 3.5 characters at 9600 baud
     // (4 whole ms and the clock's millisecond): many more cycles than frames.
-    const qint64 cycles = rig.window->Stats().cycles();
+    const qint64 cycles = rig.window->Cycles();
     QVERIFY2(cycles > 100, qPrintable(QString::number(cycles)));
     // Once a frame of 40 ms at most (and the first at once), however many cycles came.
     QVERIFY2(drawn >= 20 && drawn <= 1000 / 40 + 1, qPrintable(QString::number(drawn)));
@@ -324,13 +361,12 @@ void LiveViewTest::theChartIsDrawnAtADisplayRate() {
     rig.window->StopPolling();
     rig.time.advance(40);
     QApplication::processEvents();
-    const qint64 last = rig.window->Stats().cycles();
+    const qint64 last = rig.window->Cycles();
     QVERIFY2(rig.window->StatusText().contains(QStringLiteral("周期 %1").arg(last)),
              qPrintable(rig.window->StatusText()));
     // Following, the view ends a twentieth of its span after the latest reading.
     const QCPRange shown = plot->xAxis->range();
-    QCOMPARE(shown.upper - shown.size() * 0.05,
-             KeyAt(int(rig.window->Stats()[0].latestMonotonicMs)));
+    QCOMPARE(shown.upper - shown.size() * 0.05, KeyAt(int(rig.window->Latest(1, 0).monotonicMs)));
 }
 
 void LiveViewTest::theChartExportsAsPngAndPdf() {
@@ -399,29 +435,29 @@ void LiveViewTest::failingSendsAreRetriedEverySecond() {
     rig.window->StartRecording();
     rig.window->StartPolling();
     rig.time.advance(10);
-    QCOMPARE(rig.window->Stats().cycles(), 1);
+    QCOMPARE(rig.window->Cycles(), 1);
     QVERIFY2(rig.window->StatusText().contains("发送失败 1  ·  请求发送失败，每 1 秒重试"),
              qPrintable(rig.window->StatusText()));
     // One attempt a second, each one row.
     rig.time.advance(10000 - 10 + 5);
-    QCOMPARE(rig.window->Stats().cycles(), 11);
-    QCOMPARE(rig.window->Stats().unanswered(), 11);
-    const std::vector<Cycle> rows = rig.recorded();
+    QCOMPARE(rig.window->Cycles(), 11);
+    QCOMPARE(rig.window->Unanswered(), 11);
+    const std::vector<monitor::StationReading> rows = rig.recorded();
     QCOMPARE(int(rows.size()), 11);
-    QCOMPARE(RecordedStatus(rows.back()), QString("send-failed"));
+    QCOMPARE(monitor::RecordedStatus(rows.back()), QString("send-failed"));
     QCOMPARE(rows.back().time, Rig::kStart.addMSecs(10000));
     QVERIFY(rig.warnings.isEmpty());
 
     // Sending works again: from the next attempt on (at 11 s), as fast as the line allows.
     rig.driver.clearResult("sio_write", kPort);
     rig.time.advance(990);
-    QCOMPARE(rig.window->Stats().cycles(), 11);
+    QCOMPARE(rig.window->Cycles(), 11);
     rig.time.advance(100);
     // A cycle at least every 7 ms: the answer comes at once; the silence before each request is
     // 3.5 characters of 12 bits at 9600 baud (4.4 ms: 5 whole ms, and the clock's millisecond).
-    QVERIFY2(rig.window->Stats().cycles() > 11 + 100 / 7,
-             qPrintable(QString::number(rig.window->Stats().cycles())));
-    QCOMPARE(rig.window->Stats().unanswered(), 11);
+    QVERIFY2(rig.window->Cycles() > 11 + 100 / 7,
+             qPrintable(QString::number(rig.window->Cycles())));
+    QCOMPARE(rig.window->Unanswered(), 11);
     QVERIFY2(rig.window->StatusText().contains("发送失败 11"),
              qPrintable(rig.window->StatusText()));
     QVERIFY(!rig.window->StatusText().contains("重试"));
@@ -488,10 +524,10 @@ void LiveViewTest::theStoredMarginSizesTheTimeout() {
     // 8 + 23 characters and the 3.5 of the gap at 12 bits and 9600 baud: 44 ms, then the
     // margin; the result is handed out at the next turn of the (virtual) event loop.
     rig.time.advance(44 + marginMs - 1);
-    QCOMPARE(rig.window->Stats().cycles(), 0);
+    QCOMPARE(rig.window->Cycles(), 0);
     rig.time.advance(2);
-    QCOMPARE(rig.window->Stats().cycles(), 1);
-    QCOMPARE(rig.window->Stats().unanswered(), 1);
+    QCOMPARE(rig.window->Cycles(), 1);
+    QCOMPARE(rig.window->Unanswered(), 1);
 }
 
 void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
@@ -520,10 +556,10 @@ void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 5);  // header, three rows, nothing after the last line end
     QCOMPARE(lines[1],
-             "2026-12-31T09:00:00.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "2026-12-31T09:00:00.000+08:00,1,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
              "fault CH6\r");
     QCOMPARE(lines[3],
-             "2026-12-31T09:00:02.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "2026-12-31T09:00:02.000+08:00,1,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
              "fault CH6\r");
 }
 
@@ -535,28 +571,30 @@ void LiveViewTest::coldJunctionOnRequest() {
     rig.window->findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
     rig.window->StartPolling();
     rig.time.advance(1500);
-    QCOMPARE(rig.driver.writes(kPort),
-             (std::vector<Bytes>{kChannelRead, kJunctionRead, kChannelRead, kJunctionRead}));
+    QCOMPARE(rig.driver.writes(kPort), (std::vector<Bytes>{kChannelRead, kJunctionRead, kTypesRead,
+                                                           kIdRead, kChannelRead, kJunctionRead}));
     QCOMPARE(rig.cell(9, ColLatest), QString("25.0"));
-    QCOMPARE(rig.window->Stats().cycles(), 2);
+    QCOMPARE(rig.window->Cycles(), 2);
 
     // A cold junction that goes unanswered takes nothing from the channels read before it.
     rig.device.silence(0x0020);
     rig.time.advance(1000);
-    QCOMPARE(rig.window->Stats().cycles(), 3);
-    QCOMPARE(rig.window->Stats().unanswered(), 0);
-    QCOMPARE(rig.window->Stats()[0].values, std::int64_t(3));
-    QCOMPARE(rig.window->Stats()[kColdJunction].values, std::int64_t(2));
+    QCOMPARE(rig.window->Cycles(), 3);
+    QCOMPARE(rig.window->Unanswered(), 0);
+    QCOMPARE(rig.figures(1, 0).values, std::int64_t(3));
+    QCOMPARE(rig.figures(1, kColdJunction).values, std::int64_t(2));
     // After the time (the machine's local time): every channel, and no cold junction.
     QCOMPARE(rig.window->Chart().ReadoutAt(KeyAt(2100)).section("   ", 1),
              QString("CH1 23.5   CH2 21.0   CH3 25.2   CH4 19.8   CH5 30.4   CH6 22.7   CH7 18.3   "
                      "CH8 26.9   CH9 20.6   冷端 —"));
     QVERIFY(rig.window->StatusText().contains("超时 1"));
     // The row says what became of the cold junction.
-    const std::vector<Cycle> rows = rig.recorded();
+    const std::vector<monitor::StationReading> rows = rig.recorded();
     QCOMPARE(int(rows.size()), 3);
-    QCOMPARE(CsvRow(rows[1]).section(',', -2), QString("25.0,ok"));
-    QCOMPARE(CsvRow(rows[2]).section(',', -2), QString(",cj timeout"));
+    QCOMPARE(monitor::RecordedStatus(rows[1]), QString("ok"));
+    QCOMPARE(rows[1].traces[kColdJunction]->tenths, 250);
+    QCOMPARE(monitor::RecordedStatus(rows[2]), QString("cj timeout"));
+    QVERIFY(!rows[2].traces[kColdJunction]);
 }
 
 void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
@@ -643,7 +681,9 @@ void LiveViewTest::portLostStopsAndReportsOnce() {
     rig.time.advance(10);
     QVERIFY(!rig.window->Polling());
     QCOMPARE(rig.line.log.last(), QString("GiveBack(1)"));
-    QCOMPARE(rig.warnings, QStringList{"实时监视: 串口 COM1 已断开，读取已停止。"});
+    QCOMPARE(rig.warnings,
+             QStringList{"实时监视: 串口 COM1 已断开，读取已停止。这个串口是主窗口打开的："
+                         "请在主窗口中重新打开它，再按“开始”。"});
     rig.time.advance(5000);
     QCOMPARE(rig.warnings.size(), 1);
     QVERIFY(rig.button("cmdStart")->isEnabled());
@@ -661,7 +701,7 @@ void LiveViewTest::recordingThroughTheWindow() {
     QFile file(rig.recordPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,CH1 (°C),"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,站号,CH1 (°C),"));
     QCOMPARE(bytes.count('\n'), 4);
     QVERIFY(rig.window->StatusText().contains("记录到 run.csv（3 行）"));
 
@@ -674,7 +714,7 @@ void LiveViewTest::recordingThroughTheWindow() {
     QCOMPARE(rig.button("cmdRecord")->text(), QString("开始记录..."));
     QVERIFY(rig.window->Polling());
     rig.time.advance(1000);
-    QCOMPARE(rig.window->Stats().cycles(), 5);
+    QCOMPARE(rig.window->Cycles(), 5);
 
     // A file that cannot be made: a message, no recording.
     rig.recordPath = dir.filePath("no/such/folder.csv");
@@ -720,7 +760,8 @@ void LiveViewTest::openingARecordedFile() {
 
     rig.openPath = dir.filePath("missing.csv");
     rig.button("cmdOpen")->click();
-    QVERIFY(rig.warnings.last().startsWith("打开记录: 无法打开文件"));
+    QVERIFY2(rig.warnings.last() == "打开记录: 没有记录文件 " + rig.openPath,
+             qPrintable(rig.warnings.last()));
     QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));  // what was shown stays
 }
 
