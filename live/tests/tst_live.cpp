@@ -97,6 +97,13 @@ struct Rig {
         services.warn = [this](QWidget*, const QString& title, const QString& text) {
             warnings << title + QStringLiteral(": ") + text;
         };
+        services.ask = [this](QWidget*, const QString& title, const QString& text) {
+            questions << title + QStringLiteral(": ") + text;
+            return answer;
+        };
+        services.notify = [this](const QString& summary, const QString& body) {
+            notices << summary + QStringLiteral(": ") + body;
+        };
         window = std::make_unique<frmLive>(services);
         window->show();
     }
@@ -129,6 +136,12 @@ struct Rig {
         return window->Stats()->Trace(station, trace, time.elapsed());
     }
     QTableWidget* table() const { return window->findChild<QTableWidget*>("tblStats"); }
+    QTableWidget* stations() const { return window->findChild<QTableWidget*>("tblStations"); }
+    void setStations(const QString& text) {
+        window->findChild<QLineEdit*>("edStations")->setText(text);
+    }
+    // The background of the row's current value.
+    QColor background(int row) const { return table()->item(row, 1)->background().color(); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     int writes() { return int(driver.writes(kPort).size()); }
 
@@ -148,10 +161,39 @@ struct Rig {
     QString reportPath;
     QStringList offered;  // the names the file dialogs offered
     QStringList warnings;
+    QStringList questions;
+    bool answer = false;
+    QStringList notices;
     std::unique_ptr<frmLive> window;
 };
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults };
+enum StationColumn { StStation, StAnswers, StTimeouts, StFailures, StLastSeen, StState };
+
+const QColor kStanding(0xff, 0xd0, 0xd0);  // an alarm standing
+const QColor kCleared(0xff, 0xf0, 0xb8);   // raised in this run, cleared since
+
+// The module at `station`, every set point `by` degrees above the default module's.
+sim::ModuleSettings Raised(int station, double by) {
+    sim::ModuleSettings settings = testing::ModuleDevice::Steady();
+    settings.station = station;
+    for (sim::ChannelSettings& ch : settings.channels) {
+        ch.setPoint += by;
+    }
+    return settings;
+}
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
 
 double KeyAt(int ms) {
     return Rig::kStart.addMSecs(ms).toMSecsSinceEpoch() / 1000.0;
@@ -181,6 +223,13 @@ private slots:
     void portLostStopsAndReportsOnce();
     void recordingThroughTheWindow();
     void openingARecordedFile();
+    void severalStationsEachOnTheirOwnRows();
+    void alarmsRaisedAndCleared();
+    void aNoteIsAMarkerAndARow();
+    void stationZeroOffersTheScan_data();
+    void stationZeroOffersTheScan();
+    void theLastScansStations();
+    void theBurnInReport();
 };
 
 void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
@@ -763,6 +812,247 @@ void LiveViewTest::openingARecordedFile() {
     QVERIFY2(rig.warnings.last() == "打开记录: 没有记录文件 " + rig.openPath,
              qPrintable(rig.warnings.last()));
     QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));  // what was shown stays
+
+    // 开始 after a file: the chart follows the new run, not the file's span.
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    rig.window->Chart().Replot();
+    QVERIFY(rig.window->Chart().Follow());
+    QCOMPARE(rig.window->Chart().PointCount({0, 0}), 0);
+    const QCPRange shown = rig.window->Chart().Plot()->xAxis->range();
+    QVERIFY2(
+        shown.contains(KeyAt(1000)) && shown.lower > KeyAt(-3600 * 1000),
+        qPrintable(QStringLiteral("%1..%2").arg(shown.lower, 0, 'f').arg(shown.upper, 0, 'f')));
+    QVERIFY2(!rig.window->StatusText().contains("文件"), qPrintable(rig.window->StatusText()));
+}
+
+void LiveViewTest::severalStationsEachOnTheirOwnRows() {
+    Rig rig;
+    rig.device.add(Raised(3, 10));
+    rig.setStations(" 3, 1 ");
+    rig.window->StartPolling();
+    rig.time.advance(2500);
+    QCOMPARE(rig.window->Stations(), (std::vector<int>{1, 3}));
+    QCOMPARE(rig.window->Cycles(), 3);
+    // A row per station and trace, named with the station.
+    QCOMPARE(rig.cell(0, ColTrace), QString("站1 CH1 PT100"));
+    QCOMPARE(rig.cell(0, ColLatest), QString("23.5"));
+    QCOMPARE(rig.cell(4, ColMin), QString("30.4"));
+    QCOMPARE(rig.cell(kTraces, ColTrace), QString("站3 CH1 PT100"));
+    QCOMPARE(rig.cell(kTraces, ColLatest), QString("33.5"));
+    QCOMPARE(rig.cell(kTraces, ColMax), QString("33.5"));
+    QCOMPARE(rig.window->Chart().PointCount({3, 0}), 3);
+    QCOMPARE(rig.window->Chart().PointCount({1, 0}), 3);
+    QCOMPARE(rig.window->Chart().PointCount({2, 0}), 0);
+    QCOMPARE(rig.stations()->rowCount(), 2);
+    QCOMPARE(rig.stations()->item(1, StStation)->text(), QString("3"));
+    QCOMPARE(rig.stations()->item(1, StAnswers)->text(), QString("3"));
+    QCOMPARE(rig.stations()->item(1, StLastSeen)->text(), QString("09:00:02"));
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("正常"));
+    QVERIFY2(rig.window->StatusText().contains("站号 1,3  ·  周期 3"),
+             qPrintable(rig.window->StatusText()));
+    QVERIFY2(rig.window->StatusText().contains("各站都在应答"),
+             qPrintable(rig.window->StatusText()));
+
+    // Station 3 goes silent: its health, not station 1's.
+    rig.device.muteStation(3, true);
+    rig.time.advance(2000);
+    QCOMPARE(rig.stations()->item(1, StTimeouts)->text(), QString("2"));
+    QCOMPARE(rig.stations()->item(1, StState)->text(), QString("无应答 2 次"));
+    QCOMPARE(rig.stations()->item(0, StTimeouts)->text(), QString("0"));
+    QCOMPARE(rig.stations()->item(0, StAnswers)->text(), QString("5"));
+    QVERIFY2(rig.window->StatusText().contains("无应答: 站3 ×2"),
+             qPrintable(rig.window->StatusText()));
+    QCOMPARE(rig.cell(kTraces, ColLatest), QString("33.5"));
+    QVERIFY(rig.stale(kTraces));
+    QVERIFY(!rig.stale(0));
+
+    // The chooser: a cell shows or hides one trace, a row's heading every trace of a station.
+    auto* chooser = rig.window->findChild<QTableWidget*>("tblTraces");
+    QCOMPARE(chooser->verticalHeaderItem(1)->text(), QString("站3"));
+    chooser->item(0, 4)->setCheckState(Qt::Unchecked);
+    QVERIFY(!rig.window->Chart().TraceVisible({1, 4}));
+    QVERIFY(rig.window->Chart().TraceVisible({1, 3}));
+    emit chooser->verticalHeader()->sectionClicked(1);
+    for (int t = 0; t < kTraces; ++t) {
+        QVERIFY(!rig.window->Chart().TraceVisible({3, t}));
+    }
+    QVERIFY(rig.window->Chart().TraceVisible({1, 0}));
+    QVERIFY(rig.warnings.isEmpty());
+
+    // A list that does not read: a message, no run.
+    rig.window->StopPolling();
+    rig.time.advance(2000);
+    rig.setStations("1,300");
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(rig.warnings.size(), 1);
+    QVERIFY2(rig.warnings[0].startsWith("实时监视: 站号“1,300”: "), qPrintable(rig.warnings[0]));
+}
+
+void LiveViewTest::alarmsRaisedAndCleared() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("run.csv");
+    monitor::AlarmSettings alarms;
+    alarms.defaults.high = 30.0;
+    alarms.defaults.hysteresis = 0.5;
+    alarms.defaults.delay = 2;
+    rig.window->SetAlarms(alarms, QString());
+    rig.window->findChild<QCheckBox*>("chkNotify")->setChecked(true);
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    // CH5 reads 30.4 from the start: beyond the limit for the delay at the reading at 2 s.
+    rig.time.advance(1500);
+    QVERIFY(!rig.background(4).isValid() || rig.background(4) != kStanding);
+    QVERIFY(rig.window->Chart().Markers().empty());
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kStanding);
+    QCOMPARE(rig.table()->item(4, ColTrace)->background().color(), kStanding);
+    QVERIFY(rig.background(3) != kStanding);
+    const ChartMarker raised{2000, ChartMarker::Kind::AlarmRaised, "站1 CH5 高限报警 30.4"};
+    QCOMPARE(rig.window->Chart().Markers(), std::deque<ChartMarker>{raised});
+    QCOMPARE(rig.window->LogLines().filter("报警").size(), 1);
+    QVERIFY(rig.window->LogLines().last().endsWith("2026-12-31 09:00:02  站1 CH5 高限报警 30.4"));
+    QCOMPARE(rig.notices, QStringList{"KVT7418 报警: 站1 CH5 高限报警 30.4"});
+
+    // Down to 29.6: inside the limit, not by the hysteresis; at 29.5 it clears.
+    sim::ModuleSettings module = testing::ModuleDevice::Steady();
+    module.channels[4].setPoint = 29.6;
+    rig.device.setSettings(module);
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kStanding);
+    module.channels[4].setPoint = 29.5;
+    rig.device.setSettings(module);
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kCleared);
+    QCOMPARE(rig.window->Chart().Markers().back(),
+             (ChartMarker{4000, ChartMarker::Kind::AlarmCleared, "站1 CH5 高限报警解除 29.5"}));
+    QVERIFY(rig.window->LogLines().last().endsWith("09:00:04  站1 CH5 高限报警解除 29.5"));
+    QCOMPARE(rig.notices.size(), 1);  // a notice for an alarm raised only
+
+    // The station stops answering: the no-answer alarm at the third cycle in a row.
+    rig.device.mute(true);
+    rig.time.advance(2000);
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("无应答 2 次"));
+    rig.time.advance(1000);
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("无应答报警"));
+    QCOMPARE(rig.stations()->item(0, StState)->background().color(), kStanding);
+    QCOMPARE(rig.notices.last(), QString("KVT7418 报警: 站1 无应答报警"));
+
+    rig.window->StopPolling();
+    rig.window->StopRecording();
+    QCOMPARE(Lines(dir.filePath("run-alarms.csv")),
+             (QStringList{"\xEF\xBB\xBF时间,站号,通道,报警,事件,值 (°C)",
+                          "2026-12-31T09:00:02.000+08:00,1,CH5,high,raised,30.4",
+                          "2026-12-31T09:00:04.000+08:00,1,CH5,high,cleared,29.5",
+                          "2026-12-31T09:00:07.000+08:00,1,,no-answer,raised,"}));
+}
+
+void LiveViewTest::aNoteIsAMarkerAndARow() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("notes.csv");
+    auto* note = rig.window->findChild<QLineEdit*>("edNote");
+    QVERIFY(!note->isEnabled());  // no run, no note
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    note->setText("  heater\non ");
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(note->text().isEmpty());
+    QCOMPARE(rig.window->Chart().Markers(),
+             (std::deque<ChartMarker>{{1500, ChartMarker::Kind::Note, "heater on"}}));
+    QVERIFY(rig.window->LogLines().last().endsWith("09:00:01  备注: heater on"));
+    rig.button("cmdNote")->click();  // nothing typed: nothing noted
+    QCOMPARE(rig.window->Chart().Markers().size(), std::size_t(1));
+    rig.time.advance(1000);
+    rig.window->StopPolling();
+    rig.window->StopRecording();
+    const QStringList lines = Lines(rig.recordPath);
+    QCOMPARE(lines.size(), 5);  // the header, two readings, the note, a reading
+    QCOMPARE(lines[3], QString("2026-12-31T09:00:01.500+08:00,,,,,,,,,,,,note heater on"));
+    QVERIFY(lines[4].startsWith("2026-12-31T09:00:02.000+08:00,1,23.5,"));
+}
+
+void LiveViewTest::stationZeroOffersTheScan_data() {
+    QTest::addColumn<bool>("scanWindow");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<QStringList>("warnings");
+    const QString why =
+        "实时监视: 主窗口的地址是 0（广播地址）：线上的每个模块都会应答，读数无法分清"
+        "是哪个模块的。";
+    QTest::newRow("the scan taken") << true << true << 1 << QStringList{};
+    QTest::newRow("the scan declined") << true << false << 0 << QStringList{};
+    QTest::newRow("no scan window")
+        << false << false << 0 << QStringList{why + "请在主窗口填入模块的站号。"};
+}
+
+void LiveViewTest::stationZeroOffersTheScan() {
+    QFETCH(bool, scanWindow);
+    QFETCH(bool, answer);
+    QFETCH(int, scans);
+    QFETCH(QStringList, warnings);
+    Rig rig;
+    int opened = 0;
+    if (scanWindow) {
+        rig.services.openScan = [&] { ++opened; };
+        rig.window = std::make_unique<frmLive>(rig.services);
+    }
+    rig.answer = answer;
+    rig.line.station = QStringLiteral("0");
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(opened, scans);
+    QCOMPARE(rig.questions.size(), scanWindow ? 1 : 0);
+    if (scanWindow) {
+        QVERIFY2(rig.questions[0].endsWith("要打开“站地址扫描”窗口找出线上的模块吗？扫描后可用"
+                                           "“扫描结果”读取它们。"),
+                 qPrintable(rig.questions[0]));
+    }
+    QCOMPARE(rig.warnings, warnings);
+    QCOMPARE(rig.line.log, (QStringList{"Borrow(实时监视正在使用串口)", "GiveBack(0)"}));
+    QCOMPARE(rig.writes(), 0);
+}
+
+void LiveViewTest::theLastScansStations() {
+    Rig rig;
+    std::vector<int> found;
+    rig.services.lastScan = [&] { return found; };
+    rig.window = std::make_unique<frmLive>(rig.services);
+    rig.button("cmdLastScan")->click();
+    QCOMPARE(rig.warnings,
+             QStringList{"实时监视: 还没有扫描结果：请先在“站地址扫描”窗口中扫描线上的"
+                         "模块。"});
+    found = {1, 3, 4, 5, 9};
+    rig.button("cmdLastScan")->click();
+    QCOMPARE(rig.window->findChild<QLineEdit*>("edStations")->text(), QString("1,3-5,9"));
+}
+
+void LiveViewTest::theBurnInReport() {
+    Rig rig;
+    QTemporaryDir dir;
+    QVERIFY(!rig.button("cmdReport")->isEnabled());  // before any run
+    rig.recordPath = dir.filePath("burnin.csv");
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(2500);
+    // On demand during the run, as CSV: a row per trace with the run's figures.
+    rig.reportPath = dir.filePath("now.csv");
+    rig.button("cmdReport")->click();
+    QCOMPARE(rig.offered.last(), QString("burnin-report-20261231.pdf"));
+    const QStringList report = Lines(rig.reportPath);
+    QVERIFY2(report.size() >= 10, qPrintable(report.join('\n')));
+    QVERIFY2(
+        report.filter(QRegularExpression("^1,0,CH5,PT100,3,0,30\\.4,30\\.4,30\\.40,")).size() == 1,
+        qPrintable(report.join('\n')));
+    // At the end of a recorded run, both beside the recording.
+    rig.window->StopPolling();
+    QVERIFY(QFileInfo(dir.filePath("burnin-report.pdf")).size() > 1000);
+    QCOMPARE(Lines(dir.filePath("burnin-report.csv")).size(), report.size());
+    QVERIFY(PdfLines(dir.filePath("burnin-report.pdf")).join('\n').contains("COM1"));
+    QVERIFY(rig.warnings.isEmpty());
 }
 
 QTEST_MAIN(LiveViewTest)
