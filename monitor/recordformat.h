@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rows of a recording (monitor/README-recordings.md). A recording of stations has one row per
-// station per cycle: the time (csv.h), the station, CH1..CH9 and the cold junction in °C with
-// one decimal (an empty cell for a fault mark or a reading not taken) and the status. Rows
-// without a station mark what happened to the run: a note typed during it ("note heater on")
+// The rows of a recording (README.md, "Recordings of several stations"). A recording of stations
+// has one row per station per cycle: the time (csv.h), the station, CH1..CH9 and the cold junction
+// in °C with one decimal (an empty cell for a fault mark or a reading not taken) and the status.
+// Rows without a station mark what happened to the run: a note typed during it ("note heater on")
 // and the port found again after it was lost ("port-back"; the loss itself is the row of the
 // station being read then, with the status "port-lost"). A one-station recording, as the live
 // view writes it, has no station column.

@@ -33,9 +33,9 @@ public:
     std::vector<Notice> received;
 
 public slots:
-    uint Notify(const QString& appName, uint replaces, const QString& icon,
-                const QString& summary, const QString& body, const QStringList& /*actions*/,
-                const QVariantMap& /*hints*/, int timeout) {
+    uint Notify(const QString& appName, uint replaces, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& /*actions*/, const QVariantMap& /*hints*/,
+                int timeout) {
         received.push_back({appName, replaces, icon, summary, body, timeout});
         return static_cast<uint>(received.size());
     }
@@ -119,7 +119,8 @@ void NoticeTest::theServiceReceivesTheNotification() {
 
 void NoticeTest::nothingWhenNoServiceRuns() {
     // No bus at all.
-    DesktopNotifier unconnected(QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "none"));
+    DesktopNotifier unconnected(
+        QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "none"));
     QVERIFY(!unconnected.Notify("KVT7418 报警", "站3 CH2 高限报警 85.3"));
     QDBusConnection::disconnectFromBus("none");
     if (!HaveDbusDaemon()) {
