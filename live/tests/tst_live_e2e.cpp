@@ -22,6 +22,7 @@
 #include "portmapping.h"
 #include "qcustomplot.h"
 #include "recordformat.h"
+#include "simmodules.h"
 #include "simprocess.h"
 #include "tcpfront.h"
 
@@ -33,27 +34,12 @@ using monitor::StationReading;
 
 namespace {
 
-// The simulator's default set points, in tenths; with --module each module after the first
-// reads one degree more on every channel than the one before it.
-constexpr int kDefaultTenths[kChannels] = {235, 210, 252, 198, 304, 227, 183, 269, 206};
-
 class ClosedLine : public LineSource {
 public:
     bool PortOpen() const override { return false; }
     std::optional<Lease> Borrow(const QString&) override { return std::nullopt; }
     void GiveBack(bool) override {}
 };
-
-// kvt7418-sim options for modules at `stations`, readings fixed, each with a cold junction of
-// its own (30 + its place in the list, °C).
-QStringList ModuleOptions(const std::vector<int>& stations) {
-    QStringList args{"--no-drift"};
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        args << "--module" << QString::number(stations[i]) << "--cold-junction"
-             << QString::number(30 + i);
-    }
-    return args;
-}
 
 // A live view opening COM1 (mapped to `device`) itself, recording to a file of its own.
 struct View {
@@ -235,11 +221,7 @@ void LiveViewE2ETest::overSerialDeviceServers() {
 void LiveViewE2ETest::eachValueOnItsStationsRowsAndTraces_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("answering");  // the only station answered, or 0: any
-    // Each answer draws at most one fault: the next station's name, a start late by up to 400
-    // ms (beyond the time-out, so that it reaches the line in a later exchange), or noise.
-    QTest::newRow("misaddressed and late answers in the mix")
-        << QStringList{"--fault-mix", "wrong-station=0.15,delay=0.15:400,noise=0.05", "--seed", "7"}
-        << 0;
+    QTest::newRow("misaddressed and late answers in the mix") << kSimMixedFaults << 0;
     // Every answer names station 2: only station 2's are its answers.
     QTest::newRow("--wrong-station 2") << QStringList{"--wrong-station", "2"} << 2;
 }
@@ -249,7 +231,7 @@ void LiveViewE2ETest::eachValueOnItsStationsRowsAndTraces() {
     QFETCH(int, answering);
     const std::vector<int> stations{1, 2, 3};
     SimProcess sim;
-    QVERIFY(sim.start(QStringList{"--pace"} + ModuleOptions(stations) + faults));
+    QVERIFY(sim.start(QStringList{"--pace"} + SimModuleOptions(stations) + faults));
     View view(sim.device(), 0);
     view.window->findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
     QVERIFY(view.start("1-3"));
@@ -266,7 +248,7 @@ void LiveViewE2ETest::eachValueOnItsStationsRowsAndTraces() {
         const bool answers = answering == 0 || answering == s;
         for (int t = 0; t < kTraces; ++t) {
             const int own =
-                t == kColdJunction ? 300 + 10 * int(place) : kDefaultTenths[t] + 10 * int(place);
+                t == kColdJunction ? 300 + 10 * int(place) : kSimDefaultTenths[t] + 10 * int(place);
             const QString ownText = QString::number(own / 10.0, 'f', 1);
             const QString where = QStringLiteral("station %1 trace %2").arg(s).arg(t);
             // The figures, the table's row and the chart's trace hold the station's own value
@@ -299,7 +281,7 @@ void LiveViewE2ETest::eachValueOnItsStationsRowsAndTraces() {
             int(std::find(stations.begin(), stations.end(), r.station) - stations.begin());
         QVERIFY(place < int(stations.size()));
         QVERIFY(answering == 0 || r.station == answering);
-        QCOMPARE(r.traces[0]->tenths, kDefaultTenths[0] + 10 * place);
+        QCOMPARE(r.traces[0]->tenths, kSimDefaultTenths[0] + 10 * place);
     }
     QVERIFY(unanswered > 0);  // the faults did reach the line
 }
@@ -317,7 +299,7 @@ void LiveViewE2ETest::thePortGoesAndComesBack() {
     QTemporaryDir links;
     const QString link = links.filePath("ttyKVT");
     SimProcess first;
-    QVERIFY(first.start(QStringList{"--link", link} + ModuleOptions(stations)));
+    QVERIFY(first.start(QStringList{"--link", link} + SimModuleOptions(stations)));
     TcpFront front;
     if (server >= 0) {
         QVERIFY(front.start(first.device(), TcpFront::Mode(server)));
@@ -341,7 +323,7 @@ void LiveViewE2ETest::thePortGoesAndComesBack() {
     if (server >= 0) {
         QVERIFY(front.listenAgain());
     } else {
-        QVERIFY(second.start(QStringList{"--link", link} + ModuleOptions(stations)));
+        QVERIFY(second.start(QStringList{"--link", link} + SimModuleOptions(stations)));
     }
     QVERIFY(QTest::qWaitFor([&] { return !view.window->LookingForPort(); }, 15000));
     QVERIFY(view.waitForCycles(view.window->Cycles() + 3));
