@@ -30,7 +30,7 @@ CommissionLauncher::CommissionLauncher(frmMain& window, const CommissionServices
         window_.AddTool(QStringLiteral("cmdScan"),
                         QCoreApplication::translate("kvt::CommissionLauncher", "站地址扫描"),
                         QKeySequence(Qt::CTRL | Qt::Key_B));
-    connect(scan, &QPushButton::clicked, this, [this] { ShowWindow(Scan()); });
+    connect(scan, &QPushButton::clicked, this, &CommissionLauncher::ShowScan);
     QPushButton* wizard =
         window_.AddTool(QStringLiteral("cmdOffsetWizard"),
                         QCoreApplication::translate("kvt::CommissionLauncher", "偏移向导"),
@@ -58,6 +58,14 @@ frmScan& CommissionLauncher::Scan() {
         scan_ = std::make_unique<frmScan>(services_);
     }
     return *scan_;
+}
+
+void CommissionLauncher::ShowScan() {
+    ShowWindow(Scan());
+}
+
+std::vector<int> CommissionLauncher::LastScan() const {
+    return scan_ ? scan_->Stations() : std::vector<int>{};
 }
 
 frmOffsetWizard& CommissionLauncher::Wizard() {

@@ -25,6 +25,10 @@ public:
     frmProfile& Profiles();
     frmScan& Scan();
     frmOffsetWizard& Wizard();
+    // Shows the station scan window, made if need be.
+    void ShowScan();
+    // The stations the scan window found, ascending; empty before any scan.
+    std::vector<int> LastScan() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,6 +28,9 @@ ConsoleProgram::ConsoleProgram(std::function<void(frmMain&)> whenShown) {
     liveServices.warn = [this](QWidget* parent, const QString& title, const QString& text) {
         dialogs_.show(parent, title, text, MessageSink::Icon::Warning);
     };
+    // The scan window is the commissioning launcher's, made below; asked for only later.
+    liveServices.lastScan = [this] { return commission_->LastScan(); };
+    liveServices.openScan = [this] { commission_->ShowScan(); };
     live_ = std::make_unique<LiveViewLauncher>(*window_, liveServices, &ports_);
     CommissionServices commissionServices = DialogCommissionServices();
     commissionServices.warn = liveServices.warn;

@@ -71,11 +71,11 @@ bool CanReplaceFile(const QString& path, QString& why) {
 
 namespace {
 
-// How an existing file may begin a recording (or an alarm log) of the header: continued when it
-// is one, made anew when it is empty, not a regular file (a device, a pipe) or `force` says so;
-// refused otherwise.
-std::optional<monitor::FileStart> StartOf(const QString& path, const QString& header, bool force,
-                                          QString& why) {
+// How an existing file may begin a recording (or an alarm log) of one of the headers (in either
+// language): continued when it is one, made anew when it is empty, not a regular file (a device,
+// a pipe) or `force` says so; refused otherwise.
+std::optional<monitor::FileStart> StartOf(const QString& path, const QStringList& headers,
+                                          bool force, QString& why) {
     const QFileInfo info(path);
     if (!info.exists()) {
         return monitor::FileStart::New;
@@ -88,12 +88,13 @@ std::optional<monitor::FileStart> StartOf(const QString& path, const QString& he
         why = file.errorString();
         return std::nullopt;
     }
-    if (!monitor::CsvFile::BeginsWith(file, header.toUtf8())) {
-        why = QStringLiteral(
-            "it exists and holds no recording of these columns (--force overwrites it)");
-        return std::nullopt;
+    for (const QString& header : headers) {
+        if (file.seek(0) && monitor::CsvFile::BeginsWith(file, header.toUtf8())) {
+            return monitor::FileStart::Continue;
+        }
     }
-    return monitor::FileStart::Continue;
+    why = QStringLiteral("it exists and holds no recording of these columns (--force overwrites it)");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -107,13 +108,13 @@ std::unique_ptr<monitor::RunRecorder> OpenRecording(const QString& path, bool fo
                                             why);
     }
     const std::optional<monitor::FileStart> recording =
-        StartOf(path, monitor::RecordingHeader(monitor::RecordingFormat::Stations), force, why);
+        StartOf(path, monitor::RecordingHeaders(monitor::RecordingFormat::Stations), force, why);
     if (!recording) {
         return nullptr;
     }
     const QString alarmLog = monitor::AlarmLogOf(path);
     const std::optional<monitor::FileStart> alarmStart =
-        alarms ? StartOf(alarmLog, monitor::AlarmHeader(), force, why) : monitor::FileStart::New;
+        alarms ? StartOf(alarmLog, monitor::AlarmHeaders(), force, why) : monitor::FileStart::New;
     if (!alarmStart) {
         why = alarmLog + ": " + why;
         return nullptr;

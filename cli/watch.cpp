@@ -20,7 +20,7 @@
 #include "portopener.h"
 #include "recorder.h"
 #include "recordformat.h"
-#include "runstats.h"
+#include "runlog.h"
 #include "stationfacts.h"
 #include "stopsignals.h"
 
@@ -29,9 +29,6 @@ namespace kvt::cli {
 namespace {
 
 using namespace kvt::monitor;
-
-// An alarm file is a few lines of JSON.
-constexpr qint64 kMaxAlarmFileBytes = 256 * 1024;
 
 // The table's columns: the time, the station (when several may be read), CH1..CH9 and the cold
 // junction wide enough for "-200.0", "1372.0" and "fault", the status.
@@ -128,8 +125,7 @@ public:
                   SystemDevices(), &ConsolePortMap),
           keeper_(opener_, SystemClock(), EventLoopTimers(),
                   [] { return QDateTime::currentDateTime(); }),
-          facts_(true),
-          stats_(SystemClock().monotonicMs()) {}
+          facts_(true) {}
 
     int Run() {
         if (!Prepare()) {
@@ -179,7 +175,7 @@ public:
         });
         QObject::connect(&keeper_, &LineKeeper::portBack, &loop, [this](const QDateTime& time) {
             Message(QStringLiteral("watch: the port is back"));
-            if (recorder_ && !recorder_->WritePortBack(time)) {
+            if (!log_->AddPortBack(time)) {
                 CannotRecord();
                 return;
             }
@@ -208,6 +204,7 @@ private:
     // The files are checked, and the alarm file read, before the port opens.
     bool Prepare() {
         QString why;
+        std::optional<AlarmSettings> alarms;
         if (!a_.alarms.empty()) {
             const QString path = QString::fromStdString(a_.alarms);
             QByteArray bytes;
@@ -222,17 +219,19 @@ private:
                              read.problem.text.toLocal8Bit().constData());
                 return false;
             }
-            alarms_.emplace(*read.settings);
+            alarms = read.settings;
         }
+        log_.emplace(SystemClock().monotonicMs(), std::move(alarms));
         if (!a_.report.empty() && !CanReplaceFile(QString::fromStdString(a_.report), why)) {
             return CannotWrite(a_.report, why);
         }
         if (!a_.csv.empty()) {
             recorder_ = OpenRecording(QString::fromStdString(a_.csv), a_.force, a_.rotate,
-                                      alarms_.has_value(), QDateTime::currentDateTime(), why);
+                                      log_->Alarms() != nullptr, QDateTime::currentDateTime(), why);
             if (!recorder_) {
                 return CannotWrite(a_.csv, why);
             }
+            log_->SetRecorder(recorder_.get());
         }
         return true;
     }
@@ -248,27 +247,18 @@ private:
     }
 
     void OnReading(const StationReading& r) {
-        if (recorder_ && !recorder_->Write(r)) {
+        const std::vector<AlarmEvent> alarms = log_->Add(r);
+        if (log_->RecordingFailed()) {
             CannotRecord();
             return;
         }
         a_.json ? PrintJson(ReadingJson(r)) : Print(Row(r, several_));
         ++readings_;
         answered_ += r.answered ? 1 : 0;
-        stats_.Add(r);
-        if (!alarms_) {
-            return;
-        }
-        for (const AlarmEvent& e : alarms_->Feed(r)) {
-            stats_.Add(e);
-            alarmsRaised_ += e.raised ? 1 : 0;
+        for (const AlarmEvent& e : alarms) {
             Message("watch: alarm " + AlarmText(e));
             if (a_.json) {
                 PrintJson(AlarmJson(e, r.time));
-            }
-            if (recorder_ && !recorder_->WriteAlarm(e, r.time)) {
-                CannotRecord();
-                return;
             }
         }
     }
@@ -307,8 +297,8 @@ private:
                            .arg(answered_)
                            .arg(readings_)
                            .arg(a_.stations.size() > 1 ? "readings" : "cycles");
-        if (alarms_) {
-            text += QStringLiteral(", %1 alarms raised").arg(alarmsRaised_);
+        if (log_->Alarms()) {
+            text += QStringLiteral(", %1 alarms raised").arg(log_->AlarmsRaised());
         }
         if (keeper_.Losses() > 0 || away_) {
             text += ", the port went away " + Times(keeper_.Losses() + (away_ ? 1 : 0)) +
@@ -322,6 +312,7 @@ private:
                                                     .arg(files.size())
                                                     .arg(recorder_->Path())
                                               : recorder_->Path());
+            log_->SetRecorder(nullptr);
             recorder_.reset();
         }
         if (reportWritten) {
@@ -356,8 +347,8 @@ private:
         run.end = end_;
         run.endMs = endMs_;
         const QString path = QString::fromStdString(a_.report);
-        return IsPdfPath(a_.report) ? WriteBurnInPdf(run, stats_, {}, path, &why)
-                                    : WriteBurnInCsv(run, stats_, path, &why);
+        return IsPdfPath(a_.report) ? WriteBurnInPdf(run, log_->Stats(), {}, path, &why)
+                                    : WriteBurnInCsv(run, log_->Stats(), path, &why);
     }
 
     void Print(const QString& text) {
@@ -381,9 +372,8 @@ private:
     PortTextOpener opener_;
     LineKeeper keeper_;
     FactsReader facts_;
-    RunStats stats_;
-    std::optional<AlarmEvaluator> alarms_;
     std::unique_ptr<RunRecorder> recorder_;
+    std::optional<RunLog> log_;  // once the files are checked
     QEventLoop* loop_ = nullptr;
 
     bool factsAsked_ = false;
@@ -391,7 +381,6 @@ private:
     std::int64_t cycles_ = 0;
     std::int64_t readings_ = 0;
     std::int64_t answered_ = 0;
-    int alarmsRaised_ = 0;
     bool ended_ = false;
     bool away_ = false;
     int exit_ = exitcode::Ok;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <set>
 
 #include "modulecodes.h"
 #include "profile.h"
@@ -140,6 +141,14 @@ std::vector<QStringList> frmScan::Rows(bool shown) const {
                        QStringList{registers});
     }
     return rows;
+}
+
+std::vector<int> frmScan::Stations() const {
+    std::set<int> stations;
+    for (const SweepJob::Module& m : modules_) {
+        stations.insert(m.station);
+    }
+    return {stations.begin(), stations.end()};
 }
 
 void frmScan::Add(const SweepJob::Module& m) {

@@ -35,6 +35,8 @@ public:
     QString SummaryText() const;
     // The list as CSV (RFC 4180, CR LF): station,id,baud,stop,parity,registers.
     QByteArray ListCsv() const;
+    // The stations of the modules found, ascending, each once.
+    std::vector<int> Stations() const;
 
 protected:
     void SetRunning(bool running) override;

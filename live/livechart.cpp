@@ -186,6 +186,77 @@ void EnvelopeLayer::draw(QCPPainter* painter) {
     }
 }
 
+// The chart's markers in the span shown: a vertical line for each (a note's dashed, with its
+// text at the top; an alarm's in red when raised, green when cleared, with a triangle at the
+// top), one a pixel column of each kind however many a long run holds there.
+class MarkerLayer : public QCPLayerable {
+public:
+    MarkerLayer(QCustomPlot* plot, const LiveChart& chart)
+        : QCPLayerable(plot, QStringLiteral("markers")), chart_(chart) {}
+
+protected:
+    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        applyAntialiasingHint(painter, true, QCP::aeItems);
+    }
+    void draw(QCPPainter* painter) override;
+
+private:
+    const LiveChart& chart_;
+};
+
+QColor MarkerColour(ChartMarker::Kind kind) {
+    switch (kind) {
+        case ChartMarker::Kind::AlarmRaised:
+            return QColor(0xd0, 0x10, 0x10);
+        case ChartMarker::Kind::AlarmCleared:
+            return QColor(0x10, 0x90, 0x30);
+        case ChartMarker::Kind::Note:
+            break;
+    }
+    return QColor(0x40, 0x40, 0x40);
+}
+
+void MarkerLayer::draw(QCPPainter* painter) {
+    const std::deque<ChartMarker>& markers = chart_.markerList_;
+    const QRect area = clipRect();
+    if (markers.empty() || area.isEmpty() || chart_.empty_) {
+        return;
+    }
+    const QCPAxis* keys = mParentPlot->xAxis;
+    const QCPRange shown = keys->range();
+    std::map<ChartMarker::Kind, int> lastX;
+    const QFontMetrics metrics(painter->font());
+    for (const ChartMarker& m : markers) {
+        const double key = chart_.KeyOf(m.timeMs);
+        if (!shown.contains(key)) {
+            continue;
+        }
+        const int x = static_cast<int>(std::floor(keys->coordToPixel(key)));
+        const auto last = lastX.find(m.kind);
+        if (last != lastX.end() && last->second == x) {
+            continue;
+        }
+        lastX[m.kind] = x;
+        const QColor colour = MarkerColour(m.kind);
+        const bool note = m.kind == ChartMarker::Kind::Note;
+        painter->setPen(QPen(colour, 0, note ? Qt::DashLine : Qt::SolidLine));
+        painter->drawLine(QLineF(x + 0.5, area.top(), x + 0.5, area.bottom()));
+        if (note) {
+            painter->setPen(QPen(colour));
+            painter->drawText(QPointF(x + 4, area.top() + metrics.ascent() + 2),
+                              metrics.elidedText(m.text, Qt::ElideRight, 240));
+            continue;
+        }
+        const QPointF tip(x + 0.5, area.top() + 7);
+        const QPolygonF triangle{tip, tip + QPointF(-5, -7), tip + QPointF(5, -7)};
+        painter->setBrush(m.kind == ChartMarker::Kind::AlarmRaised ? QBrush(colour) : QBrush());
+        painter->setPen(QPen(colour, 1));
+        painter->drawPolygon(triangle);
+        painter->setBrush(QBrush());
+    }
+}
+
 QColor LiveChart::TraceColor(TraceKey key) {
     // Nine colours told apart on a white ground; the cold junction in grey.
     static const QColor kColours[kTraces] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
@@ -237,6 +308,10 @@ LiveChart::LiveChart(QWidget* parent, TickClock* clock, TimerFactory* timers)
     plot_->axisRect()->setRangeZoomAxes(plot_->xAxis, plot_->yAxis);
 
     envelopes_ = new EnvelopeLayer(plot_);  // under the graphs made later
+    plot_->addLayer(QStringLiteral("markers"), plot_->layer(QStringLiteral("main")),
+                    QCustomPlot::limAbove);
+    plot_->layer(QStringLiteral("markers"))->setMode(QCPLayer::lmLogical);
+    markers_ = new MarkerLayer(plot_, *this);
     cursor_ = new QCPItemStraightLine(plot_);
     cursor_->setPen(QPen(Qt::gray, 1, Qt::DashLine));
     cursor_->setVisible(false);
@@ -268,6 +343,7 @@ void LiveChart::Clear() {
         plot_->removeGraph(trace.faults);
     }
     traces_.clear();
+    markerList_.clear();
     multiStation_ = false;
     RebuildLegend();
     shape_ = nextShape_;
@@ -310,7 +386,9 @@ LiveChart::Trace& LiveChart::TraceOf(TraceKey key) {
 }
 
 QString LiveChart::Label(TraceKey key) const {
-    const QString name = key.trace == kColdJunction ? tr("冷端") : TraceName(key.trace);
+    const QString name = key.trace == kColdJunction
+                             ? tr("冷端")
+                             : QString::fromStdString(monitor::TraceName(key.trace));
     return multiStation_ ? tr("站%1 %2").arg(key.station).arg(name) : name;
 }
 
@@ -343,6 +421,18 @@ void LiveChart::Add(const monitor::StationReading& reading, const QDateTime& lab
     lastMs_ = std::max(lastMs_, reading.timeMs);
     stale_ = true;
     pace_->Request();
+}
+
+void LiveChart::AddMarker(const ChartMarker& marker) {
+    markerList_.push_back(marker);
+    if (markerList_.size() > kMaxMarkers) {
+        markerList_.pop_front();
+    }
+    pace_->Request();
+}
+
+const std::deque<ChartMarker>& LiveChart::Markers() const {
+    return markerList_;
 }
 
 void LiveChart::Replot() {
@@ -563,6 +653,20 @@ bool LiveChart::SavePdf(const QString& path) {
         return plot_->savePdf(path, 0, 0, QCP::epNoCosmetic, QStringLiteral("kvt7418"),
                               tr("温度趋势"));
     });
+}
+
+QPicture LiveChart::Picture(const QSize& size) {
+    QPicture picture;
+    Export([&] {
+        QCPPainter painter(&picture);
+        // As into a PDF: lines and text, a point wide.
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.setMode(QCPPainter::pmNonCosmetic);
+        plot_->toPainter(&painter, size.width(), size.height());
+        return true;
+    });
+    return picture;
 }
 
 bool LiveChart::Export(const std::function<bool()>& save) {

@@ -15,17 +15,21 @@
 // step of the machine's clock neither folds a trace back nor tears it. Mouse: drag pans, the wheel
 // zooms (over an axis: that axis only); either turns "follow the latest" off. The read-out gives
 // every visible trace's reading at the pointer's time. Colours are a function of the key alone.
+// Markers (a note typed during the run, an alarm raised or cleared) are vertical lines at their
+// time, drawn by a layer of their own (MarkerLayer) for the span shown only, one a pixel column.
 #pragma once
 
+#include <QPicture>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "clock.h"
-#include "cycle.h"
+#include "reading.h"
 #include "seriesstore.h"
 
 class QCustomPlot;
@@ -35,8 +39,13 @@ class QMouseEvent;
 
 namespace kvt::live {
 
+using monitor::kChannels;
+using monitor::kColdJunction;
+using monitor::kTraces;
+
 class EnvelopeLayer;
 class FramePace;
+class MarkerLayer;
 
 // One trace of the chart: a station's channel (0..8) or its cold junction (kColdJunction).
 struct TraceKey {
@@ -46,6 +55,18 @@ struct TraceKey {
     bool operator==(const TraceKey& o) const { return station == o.station && trace == o.trace; }
     bool operator<(const TraceKey& o) const {
         return std::tie(station, trace) < std::tie(o.station, o.trace);
+    }
+};
+
+// A moment of the run marked on the chart.
+struct ChartMarker {
+    enum class Kind { Note, AlarmRaised, AlarmCleared };
+    std::int64_t timeMs = 0;  // on the readings' clock
+    Kind kind = Kind::Note;
+    QString text;  // a note's, drawn beside its line; an alarm's, for the read-out
+
+    bool operator==(const ChartMarker& o) const {
+        return timeMs == o.timeMs && kind == o.kind && text == o.text;
     }
 };
 
@@ -66,6 +87,10 @@ public:
     // the reading has no value or fault mark for, and every trace of a station that did not
     // answer, gets a gap.
     void Add(const monitor::StationReading& reading, const QDateTime& label);
+    // A marker at its time (on the readings' clock). The chart keeps the latest kMaxMarkers.
+    void AddMarker(const ChartMarker& marker);
+    const std::deque<ChartMarker>& Markers() const;
+    static constexpr std::size_t kMaxMarkers = 20000;
     // Draws now.
     void Replot();
     // Shows the whole of what the chart holds.
@@ -95,12 +120,15 @@ public:
     // be written.
     bool SavePng(const QString& path);
     bool SavePdf(const QString& path);
+    // The chart as shown, drawn at `size` into a picture of lines and text (for a report).
+    QPicture Picture(const QSize& size);
 
 signals:
     void followChanged(bool follow);
     void readoutChanged(const QString& text);
 
 private:
+    friend class MarkerLayer;
     struct Trace {
         explicit Trace(const monitor::StoreShape& shape) : store(shape) {}
         monitor::TraceStore store;
@@ -127,6 +155,8 @@ private:
     std::map<TraceKey, Trace> traces_;
     std::set<TraceKey> hidden_;
     EnvelopeLayer* envelopes_ = nullptr;
+    MarkerLayer* markers_ = nullptr;
+    std::deque<ChartMarker> markerList_;  // in the order added
     bool multiStation_ = false;
     QCPItemStraightLine* cursor_ = nullptr;
     monitor::StoreShape shape_;

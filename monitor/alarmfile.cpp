@@ -12,9 +12,6 @@ namespace kvt::monitor {
 
 namespace {
 
-constexpr qint64 kMaxNoAnswerCycles = 1000000;
-constexpr double kMaxDelaySeconds = 7 * 24 * 3600;
-
 // The limit fields of the default or of an override.
 LimitsChange ReadLimits(JsonFields& f) {
     LimitsChange change;
@@ -34,9 +31,9 @@ LimitsChange ReadLimits(JsonFields& f) {
         change.hysteresis = h;
     }
     if (const std::optional<double> d = f.Number("delay")) {
-        if (*d < 0 || *d > kMaxDelaySeconds) {
+        if (*d < 0 || *d > kMaxAlarmDelaySeconds) {
             f.Bad(f.PathOf("delay"), QCoreApplication::translate("kvt::monitor", "延时应为 0~%1 秒")
-                                         .arg(kMaxDelaySeconds));
+                                         .arg(kMaxAlarmDelaySeconds));
         }
         change.delay = d;
     }

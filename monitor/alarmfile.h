@@ -14,6 +14,11 @@ namespace kvt::monitor {
 
 inline constexpr char kAlarmFileFormat[] = "kvt7418-alarms";
 constexpr int kAlarmFileVersion = 1;
+// An alarm file is a few lines of JSON: a larger file is not one.
+constexpr qint64 kMaxAlarmFileBytes = 256 * 1024;
+// The largest delay (a week, s) and no-answer count a file may give.
+constexpr double kMaxAlarmDelaySeconds = 7 * 24 * 3600;
+constexpr int kMaxNoAnswerCycles = 1000000;
 
 struct AlarmFileRead {
     std::optional<AlarmSettings> settings;

@@ -67,6 +67,7 @@ bool LineKeeper::OpenLine(int& sioError) {
         return false;
     }
     engine_ = std::make_unique<LineEngine>(*line->driver, line->port, line->baud, clock_, timers_);
+    engine_->SetCharBits(line->charBits);
     if (marginMs_ >= 0) {
         engine_->SetMarginMs(marginMs_);
     }

@@ -158,4 +158,32 @@ void PortTextOpener::Close() {
     }
 }
 
+DriverPortOpener::DriverPortOpener(SerialDriver& driver, TickClock& clock, int port,
+                                   PortSettings settings, QString name)
+    : driver_(driver), port_(driver, clock), number_(port), settings_(settings), name_(std::move(name)) {}
+
+DriverPortOpener::~DriverPortOpener() {
+    Close();
+}
+
+std::optional<PortOpener::Line> DriverPortOpener::Open(int& sioError) {
+    Close();
+    // cComm's stop bits: 0 one, 1 two (1.5 runs as 2).
+    const int opened = port_.OpenComm(number_, settings_.baud, settings_.stopCode == 0 ? 0 : 1,
+                                      settings_.parityCode);
+    if (opened != 0) {
+        sioError = opened == 3 ? SIO_UNSUPPORTED : port_.LastOpenError();
+        return std::nullopt;
+    }
+    sioError = SIO_OK;
+    return Line{&driver_, number_, settings_.baud,
+                CharBits(settings_.parityCode != 0, settings_.stopCode == 0 ? 1 : 2)};
+}
+
+void DriverPortOpener::Close() {
+    if (port_.PortOpen()) {
+        port_.CloseComm();
+    }
+}
+
 }  // namespace kvt::monitor

@@ -6,7 +6,8 @@
 // (/dev/ttyUSB0, or COMn mapped to it) is looked for by its /dev/serial/by-id name and its serial
 // number, so that it is found again under another ttyUSB number, and another device that now
 // has the old name is never taken for it. A serial device server (tcp://, modbus-tcp://) is
-// found by connecting again.
+// found by connecting again. A port of a driver the program already has (a window's owner in the
+// port registry) is opened again by its number, the driver finding what the number reaches.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "ccomm.h"
+#include "clock.h"
+#include "linetiming.h"
 #include "portdriver.h"
 #include "portmap.h"
 #include "sio.h"
@@ -28,6 +32,8 @@ public:
         SerialDriver* driver = nullptr;  // valid until Close
         int port = 0;
         int baud = 0;
+        // Bits of a character at the port's settings, for the line's silences.
+        int charBits = kLongestCharBits;
     };
     virtual ~PortOpener() = default;
     // Finds the port and opens it at its settings; nullopt, with the driver's result (a
@@ -110,6 +116,28 @@ private:
     std::optional<DeviceIdentity> identity_;
     QString device_;
     std::unique_ptr<PortDriver> driver_;
+};
+
+// Port `port` of `driver` at `settings`: a window's own port, through the driver it reaches its
+// ports by (and so through the program's registry of held ports), opened as the console opens a
+// port (cComm: flow control off, DTR and RTS on, what the port held dropped). Closes only what it
+// opened.
+class DriverPortOpener : public PortOpener {
+public:
+    DriverPortOpener(SerialDriver& driver, TickClock& clock, int port, PortSettings settings,
+                     QString name);
+    ~DriverPortOpener() override;
+
+    std::optional<Line> Open(int& sioError) override;
+    void Close() override;
+    QString Name() const override { return name_; }
+
+private:
+    SerialDriver& driver_;
+    cComm port_;
+    int number_;
+    PortSettings settings_;
+    QString name_;
 };
 
 }  // namespace kvt::monitor

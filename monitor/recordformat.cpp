@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordformat.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 #include <string_view>
@@ -12,8 +13,76 @@ namespace kvt::monitor {
 
 namespace {
 
-constexpr char kTimeColumn[] = "时间";
-constexpr char kStationColumn[] = "站号";
+// The header's own words, in Chinese (as the sources write them, translated for the UI) and in
+// English (the command line's, and the translation of the UI in English); the reader takes
+// either.
+struct HeaderWord {
+    const char* chinese;
+    const char* english;
+};
+constexpr HeaderWord kTimeColumn{QT_TRANSLATE_NOOP("kvt::monitor", "时间"), "time"};
+constexpr HeaderWord kStationColumn{QT_TRANSLATE_NOOP("kvt::monitor", "站号"), "station"};
+constexpr HeaderWord kColdJunctionColumn{QT_TRANSLATE_NOOP("kvt::monitor", "冷端 (°C)"), "CJ (°C)"};
+constexpr HeaderWord kStatusColumn{QT_TRANSLATE_NOOP("kvt::monitor", "状态"), "status"};
+constexpr HeaderWord kAlarmColumns[] = {
+    kTimeColumn,
+    kStationColumn,
+    {QT_TRANSLATE_NOOP("kvt::monitor", "通道"), "channel"},
+    {QT_TRANSLATE_NOOP("kvt::monitor", "报警"), "alarm"},
+    {QT_TRANSLATE_NOOP("kvt::monitor", "事件"), "event"},
+    {QT_TRANSLATE_NOOP("kvt::monitor", "值 (°C)"), "value (°C)"},
+};
+
+enum class Words { Ui, Chinese, English };
+
+QString Word(const HeaderWord& word, Words words) {
+    switch (words) {
+        case Words::Chinese:
+            return QString::fromUtf8(word.chinese);
+        case Words::English:
+            return QString::fromUtf8(word.english);
+        case Words::Ui:
+            break;
+    }
+    return QCoreApplication::translate("kvt::monitor", word.chinese);
+}
+
+bool IsWord(std::string_view field, const HeaderWord& word) {
+    return field == word.chinese || field == word.english;
+}
+
+QString Header(RecordingFormat format, Words words) {
+    QStringList names{Word(kTimeColumn, words)};
+    if (format == RecordingFormat::Stations) {
+        names << Word(kStationColumn, words);
+    }
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        names << QStringLiteral("CH%1 (°C)").arg(ch);
+    }
+    names << Word(kColdJunctionColumn, words) << Word(kStatusColumn, words);
+    return names.join(QLatin1Char(','));
+}
+
+QString AlarmHeaderIn(Words words) {
+    QStringList names;
+    for (const HeaderWord& word : kAlarmColumns) {
+        names << Word(word, words);
+    }
+    return names.join(QLatin1Char(','));
+}
+
+// The UI's form first, then the others, each once.
+QStringList Forms(const std::function<QString(Words)>& form) {
+    QStringList forms;
+    for (const Words words : {Words::Ui, Words::Chinese, Words::English}) {
+        const QString text = form(words);
+        if (!forms.contains(text)) {
+            forms << text;
+        }
+    }
+    return forms;
+}
+
 constexpr char kFault[] = "fault";
 constexpr char kColdJunctionWord[] = "cj";
 constexpr char kNoteWord[] = "note";
@@ -135,15 +204,11 @@ bool Blank(std::string_view line) {
 }  // namespace
 
 QString RecordingHeader(RecordingFormat format) {
-    QStringList names{QString::fromUtf8(kTimeColumn)};
-    if (format == RecordingFormat::Stations) {
-        names << QString::fromUtf8(kStationColumn);
-    }
-    for (int ch = 1; ch <= kChannels; ++ch) {
-        names << QStringLiteral("CH%1 (°C)").arg(ch);
-    }
-    names << QStringLiteral("冷端 (°C)") << QStringLiteral("状态");
-    return names.join(QLatin1Char(','));
+    return Header(format, Words::Ui);
+}
+
+QStringList RecordingHeaders(RecordingFormat format) {
+    return Forms([format](Words words) { return Header(format, words); });
 }
 
 QString RecordedStatus(const StationReading& reading) {
@@ -242,9 +307,9 @@ RecordingContents ReadRecording(const QByteArray& bytes,
             continue;  // a blank line, or after the last line end
         }
         const bool split = fields.Split(line);
-        if (firstLine && split && fields[0] == kTimeColumn) {
+        if (firstLine && split && IsWord(fields[0], kTimeColumn)) {
             contents.headerFound = true;
-            contents.format = fields.size() > 1 && fields[1] == kStationColumn
+            contents.format = fields.size() > 1 && IsWord(fields[1], kStationColumn)
                                   ? RecordingFormat::Stations
                                   : RecordingFormat::OneStation;
             continue;
@@ -279,7 +344,11 @@ RecordingContents ReadRecording(const QByteArray& bytes) {
 }
 
 QString AlarmHeader() {
-    return QStringLiteral("时间,站号,通道,报警,事件,值 (°C)");
+    return AlarmHeaderIn(Words::Ui);
+}
+
+QStringList AlarmHeaders() {
+    return Forms(&AlarmHeaderIn);
 }
 
 QString AlarmRow(const AlarmEvent& event, const QDateTime& time) {

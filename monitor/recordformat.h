@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rows of a recording (monitor/README-recordings.md). A recording of stations has one row per
-// station per cycle: the time (csv.h), the station, CH1..CH9 and the cold junction in °C with
-// one decimal (an empty cell for a fault mark or a reading not taken) and the status. Rows
-// without a station mark what happened to the run: a note typed during it ("note heater on")
+// The rows of a recording (README.md, "Recordings of several stations"). A recording of stations
+// has one row per station per cycle: the time (csv.h), the station, CH1..CH9 and the cold junction
+// in °C with one decimal (an empty cell for a fault mark or a reading not taken) and the status.
+// Rows without a station mark what happened to the run: a note typed during it ("note heater on")
 // and the port found again after it was lost ("port-back"; the loss itself is the row of the
 // station being read then, with the status "port-lost"). A one-station recording, as the live
 // view writes it, has no station column.
@@ -12,12 +12,15 @@
 // fault mark ("CH1".."CH9", "CJ"), "cj" and the cold junction's key, both joined by "; "
 // ("fault CH6; cj timeout").
 //
-// The header and the keys are part of the file format, so they are not translated.
+// The header is in the UI's language (the command line's is English); the reader takes it in
+// Chinese or English. The keys of the status column are part of the file format, so they are
+// never translated.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -32,8 +35,10 @@ enum class RecordingFormat {
     Stations,    // time, station, CH1..CH9, CJ, status
 };
 
-// The header row, without its line end.
+// The header row in the UI's language, without its line end.
 QString RecordingHeader(RecordingFormat format);
+// Every header a recording of the format may begin with: the UI's first, then the others.
+QStringList RecordingHeaders(RecordingFormat format);
 
 QString RecordedStatus(const StationReading& reading);
 // The reading's outcomes and fault marks from its status column, for a reading whose traces
@@ -79,6 +84,7 @@ RecordingContents ReadRecording(const QByteArray& bytes,
 // ("high", "low", "fault", "no-answer"), "raised" or "cleared", and the value in °C of a limit
 // alarm (else empty).
 QString AlarmHeader();
+QStringList AlarmHeaders();
 QString AlarmRow(const AlarmEvent& event, const QDateTime& time);
 
 }  // namespace kvt::monitor

@@ -16,6 +16,31 @@ bool Failed(const StationReading& r, ReadStatus status) {
 
 }  // namespace
 
+void StationHealth::Add(const StationReading& reading) {
+    ++readings;
+    switch (reading.channels.status) {
+        case ReadStatus::Ok:
+            ++answers;
+            missedInRow = 0;
+            lastSeenMs = reading.timeMs;
+            lastSeen = reading.time;
+            break;
+        case ReadStatus::Timeout:
+            ++timeouts;
+            ++missedInRow;
+            break;
+        case ReadStatus::CrcError:
+        case ReadStatus::Mismatch:
+        case ReadStatus::Exception:
+            ++failures;
+            ++missedInRow;
+            break;
+        case ReadStatus::PortLost:
+        case ReadStatus::SendFailed:
+            break;  // the line's doing, not the station's
+    }
+}
+
 StationPoller::StationPoller(TickClock& clock, TimerFactory& timers,
                              std::function<QDateTime()> wallClock, QObject* parent)
     : QObject(parent), clock_(clock), wallClock_(std::move(wallClock)), next_(timers.create(this)) {
@@ -153,29 +178,7 @@ void StationPoller::ReadColdJunction(StationReading reading) {
 }
 
 void StationPoller::EndStation(const StationReading& reading) {
-    StationHealth& h = health_[index_];
-    ++h.readings;
-    switch (reading.channels.status) {
-        case ReadStatus::Ok:
-            ++h.answers;
-            h.missedInRow = 0;
-            h.lastSeenMs = reading.timeMs;
-            h.lastSeen = reading.time;
-            break;
-        case ReadStatus::Timeout:
-            ++h.timeouts;
-            ++h.missedInRow;
-            break;
-        case ReadStatus::CrcError:
-        case ReadStatus::Mismatch:
-        case ReadStatus::Exception:
-            ++h.failures;
-            ++h.missedInRow;
-            break;
-        case ReadStatus::PortLost:
-        case ReadStatus::SendFailed:
-            break;  // the line's doing, not the station's
-    }
+    health_[index_].Add(reading);
     const bool lost = Failed(reading, ReadStatus::PortLost);
     if (lost) {
         EndRun();

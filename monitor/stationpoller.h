@@ -53,6 +53,9 @@ struct StationHealth {
     int missedInRow = 0;                     // time-outs and failures since the last answer
     std::optional<std::int64_t> lastSeenMs;  // the last answered reading's, monotonic clock
     QDateTime lastSeen;                      // the same reading's label
+
+    // Counts the station's next reading.
+    void Add(const StationReading& reading);
 };
 
 class StationPoller : public QObject {

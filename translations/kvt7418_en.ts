@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>温度以 °C 计。样本数: 有值的读数; 故障数: 带故障标记的读数。漂移: 运行最后一小时的平均值减去第一小时的平均值, 运行不足两小时时无。报警时长 (时:分:秒): 至少一个报警存在的时间。</source>
-        <translation>Temperatures in °C. Samples: readings with a value; faults: readings with the fault mark. Drift: the mean of the run's last hour minus the mean of its first, none for a run shorter than two hours. Time in alarm (h:mm:ss): the time with at least one alarm standing.</translation>
+        <translation>Temperatures in °C. Samples: readings with a value; faults: readings with the fault mark. Drift: the mean of the run&apos;s last hour minus the mean of its first, none for a run shorter than two hours. Time in alarm (h:mm:ss): the time with at least one alarm standing.</translation>
     </message>
     <message>
         <source>站 %1 · 硬件 ID %2</source>
@@ -473,6 +473,33 @@
     <message>
         <source>找到的模块站地址: %1 (已填入地址)</source>
         <translation>Station address of the module found: %1 (put into Station)</translation>
+    </message>
+</context>
+<context>
+    <name>kvt::FileChoice</name>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;所有文件 (*)</source>
+        <translation>PDF files (*.pdf);;All files (*)</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png);;PDF 文件 (*.pdf)</source>
+        <translation>PNG images (*.png);;PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;CSV 文件 (*.csv)</source>
+        <translation>PDF files (*.pdf);;CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>报警设置 (*.json);;所有文件 (*)</source>
+        <translation>Alarm settings (*.json);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -911,6 +938,189 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::frmOffsetWizard</name>
+    <message>
+        <source>偏移向导</source>
+        <translation>Offset wizard</translation>
+    </message>
+    <message>
+        <source>全部通道 (同一槽中)</source>
+        <translation>All channels (in one bath)</translation>
+    </message>
+    <message>
+        <source>例如 25.03</source>
+        <translation>e.g. 25.03</translation>
+    </message>
+    <message>
+        <source>参考温度计在同一槽中的读数, 摄氏度</source>
+        <translation>The reading of the reference thermometer in the same bath, in °C</translation>
+    </message>
+    <message>
+        <source>写入前和写入后各取多少次读数求平均</source>
+        <translation>How many readings are averaged before and after the write</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>偏移值写到广播地址 0, 每个模块都会收到: 线上只能有这一个模块。</source>
+        <translation>Offsets go to station 0, which every module hears: this one must be alone.</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>现在的偏移</source>
+        <translation>Offset now</translation>
+    </message>
+    <message>
+        <source>平均读数</source>
+        <translation>Mean reading</translation>
+    </message>
+    <message>
+        <source>新偏移</source>
+        <translation>New offset</translation>
+    </message>
+    <message>
+        <source>预计读数</source>
+        <translation>Expected reading</translation>
+    </message>
+    <message>
+        <source>读回</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>新读数</source>
+        <translation>New reading</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>参考温度 (°C)</source>
+        <translation>Reference (°C)</translation>
+    </message>
+    <message>
+        <source>读数次数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>待写入</source>
+        <translation>to be written</translation>
+    </message>
+    <message>
+        <source>不写入: %1</source>
+        <translation>Not written: %1</translation>
+    </message>
+    <message>
+        <source>读回的值不是写入的值</source>
+        <translation>The value read back is not the one written</translation>
+    </message>
+    <message>
+        <source>未确认</source>
+        <translation>Not confirmed</translation>
+    </message>
+    <message>
+        <source>通过: 与参考温度相差不超过 0.1 °C</source>
+        <translation>Pass: within 0.1 °C of the reference</translation>
+    </message>
+    <message>
+        <source>失败: 新读数与参考温度相差超过 0.1 °C</source>
+        <translation>Fail: the new reading is more than 0.1 °C off the reference</translation>
+    </message>
+    <message>
+        <source>失败: 新读数为错误</source>
+        <translation>Fail: the new reading is an error</translation>
+    </message>
+    <message>
+        <source>已写入, 未验证</source>
+        <translation>Written, not verified</translation>
+    </message>
+    <message>
+        <source>%1: %2 → %3
+</source>
+        <translation>%1: %2 → %3
+</translation>
+    </message>
+    <message>
+        <source>写入这些偏移值吗? 写入前先确认线上只有这一个模块。
+%1</source>
+        <translation>Write these offsets? The console first makes sure that this module is alone on the line.
+%1</translation>
+    </message>
+    <message>
+        <source>已写入并验证: %1 (新读数与参考温度相差不超过 0.1 °C)</source>
+        <translation>Written and verified: %1 (the new readings are within 0.1 °C of the reference)</translation>
+    </message>
+    <message>
+        <source>验证失败: %1</source>
+        <translation>Verification failed: %1</translation>
+    </message>
+    <message>
+        <source>; 已写入并验证: %1</source>
+        <translation>; written and verified: %1</translation>
+    </message>
+    <message>
+        <source>没有可以写入的偏移值, 什么也没有写入</source>
+        <translation>No offset could be worked out; nothing was written</translation>
+    </message>
+    <message>
+        <source>经 Modbus TCP 网关无法确认线上只有这一个模块 (网关不回传广播地址 0 的应答): 没有写入。请把模块直接接到串口。</source>
+        <translation>Through a Modbus TCP gateway the console cannot tell whether this module is alone on the line (the gateway passes no answer to the broadcast address 0 back): nothing was written. Connect the module to a serial port directly.</translation>
+    </message>
+    <message>
+        <source>模块没有应答广播地址 0, 无法确认线上只有它: 没有写入。</source>
+        <translation>The module did not answer the broadcast address 0, so it cannot be told whether it is alone on the line: nothing was written.</translation>
+    </message>
+    <message>
+        <source>另一个站应答了广播地址 0</source>
+        <translation>another station answered the broadcast address 0</translation>
+    </message>
+    <message>
+        <source>应答的 ID 不是这个模块的</source>
+        <translation>an answer carried another module&apos;s ID</translation>
+    </message>
+    <message>
+        <source>应答之外还收到了数据</source>
+        <translation>more bytes came than the answers</translation>
+    </message>
+    <message>
+        <source>广播地址 0 的应答相互冲突</source>
+        <translation>the answers to the broadcast address 0 collided</translation>
+    </message>
+    <message>
+        <source>线上不止这一个模块 (%1): 偏移值会写到每个模块, 没有写入。请只连接这一个模块。</source>
+        <translation>This module is not alone on the line (%1): the offsets would reach every module, so nothing was written. Connect this module alone.</translation>
+    </message>
+    <message>
+        <source>; 未写入: %1</source>
+        <translation>; not written: %1</translation>
+    </message>
+    <message>
+        <source>参考温度必须是数字, 例如 25.03</source>
+        <translation>The reference must be a number, e.g. 25.03</translation>
+    </message>
+    <message>
+        <source>偏移向导窗口正在使用串口</source>
+        <translation>The offset wizard is using the port</translation>
+    </message>
+    <message>
+        <source>正在读取...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>新的偏移值已算出</source>
+        <translation>The new offsets are worked out</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+</context>
+<context>
     <name>kvt::frmProfile</name>
     <message>
         <source>配置文件</source>
@@ -1335,7 +1545,7 @@ Certificates: %4</translation>
     </message>
     <message>
         <source>先用串口现在的设置, 再试模块的每种波特率、校验和停止位: 每种设置先问广播地址 0, 有应答才扫描各站。扫描结束后串口回到原来的设置。</source>
-        <translation>The port's present settings first, then every baud rate, parity and stop bits of the module: each setting is first asked at the broadcast address 0, and the stations are scanned only where something answers. The port goes back to its own settings at the end.</translation>
+        <translation>The port&apos;s present settings first, then every baud rate, parity and stop bits of the module: each setting is first asked at the broadcast address 0, and the stations are scanned only where something answers. The port goes back to its own settings at the end.</translation>
     </message>
     <message>
         <source>找到第一个就停止</source>
@@ -1406,6 +1616,93 @@ Certificates: %4</translation>
     </message>
 </context>
 <context>
+    <name>kvt::live::AlarmDialog</name>
+    <message>
+        <source>报警设置</source>
+        <translation>Alarm settings</translation>
+    </message>
+    <message>
+        <source>使用报警</source>
+        <translation>Use alarms</translation>
+    </message>
+    <message>
+        <source>高限 (°C)</source>
+        <translation>High limit (°C)</translation>
+    </message>
+    <message>
+        <source>低限 (°C)</source>
+        <translation>Low limit (°C)</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>通道故障（断线）报警</source>
+        <translation>Alarm for a channel fault (open input)</translation>
+    </message>
+    <message>
+        <source>不报警</source>
+        <translation>no alarm</translation>
+    </message>
+    <message>
+        <source>回差 (°C)</source>
+        <translation>Hysteresis (°C)</translation>
+    </message>
+    <message>
+        <source>超限多久才报警</source>
+        <translation>Beyond the limit for</translation>
+    </message>
+    <message>
+        <source>连续几个周期无应答报警</source>
+        <translation>No answer for cycles in a row</translation>
+    </message>
+    <message>
+        <source>打开...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>打开报警设置</source>
+        <translation>Open alarm settings</translation>
+    </message>
+    <message>
+        <source>保存报警设置</source>
+        <translation>Save alarm settings</translation>
+    </message>
+    <message>
+        <source>文件中另有 %1 条对部分站或通道的设置，保持不变。</source>
+        <translation>The file has %1 more settings for some stations or channels; they stay as they are.</translation>
+    </message>
+    <message>
+        <source>未保存到文件</source>
+        <translation>Not saved to a file</translation>
+    </message>
+    <message>
+        <source>文件: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1: %2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>文件 %1 太大，不是报警设置文件。</source>
+        <translation>The file %1 is too large to be an alarm file.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1: %2</source>
+        <translation>Cannot write the file %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>kvt::live::LiveChart</name>
     <message>
         <source>温度 (°C)</source>
@@ -1471,16 +1768,8 @@ Certificates: %4</translation>
         <translation>Record to file</translation>
     </message>
     <message>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
         <source>打开记录</source>
         <translation>Open recording</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
-        <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
     <message>
         <source>实时监视</source>
@@ -1493,10 +1782,6 @@ Certificates: %4</translation>
     <message>
         <source>停止</source>
         <translation>Stop</translation>
-    </message>
-    <message>
-        <source>两次读取之间的间隔；“尽快”：上一次读取一结束就开始下一次</source>
-        <translation>Time between two readings; “As fast as possible”: the next reading starts as soon as the last one ends</translation>
     </message>
     <message>
         <source>读取冷端温度</source>
@@ -1551,10 +1836,6 @@ Certificates: %4</translation>
         <translation>Cold junction</translation>
     </message>
     <message>
-        <source>在图中显示或隐藏</source>
-        <translation>Show or hide in the chart</translation>
-    </message>
-    <message>
         <source>实时监视正在使用串口</source>
         <translation>The live view is using the port</translation>
     </message>
@@ -1569,10 +1850,6 @@ Certificates: %4</translation>
     <message>
         <source>无法打开串口 COM%1。</source>
         <translation>Cannot open port COM%1.</translation>
-    </message>
-    <message>
-        <source>串口 COM%1 已断开，读取已停止。</source>
-        <translation>Port COM%1 is gone; reading stopped.</translation>
     </message>
     <message>
         <source>错误</source>
@@ -1643,10 +1920,6 @@ Certificates: %4</translation>
         <translation>Stop recording</translation>
     </message>
     <message>
-        <source>无法打开文件 %1: %2</source>
-        <translation>Cannot open the file %1: %2</translation>
-    </message>
-    <message>
         <source>文件 %1 中没有可显示的记录。</source>
         <translation>The file %1 holds no rows to show.</translation>
     </message>
@@ -1675,10 +1948,6 @@ Certificates: %4</translation>
         <translation>Export chart</translation>
     </message>
     <message>
-        <source>PNG 图片 (*.png);;PDF 文件 (*.pdf)</source>
-        <translation>PNG image (*.png);;PDF file (*.pdf)</translation>
-    </message>
-    <message>
         <source>导出图表...</source>
         <translation>Export chart...</translation>
     </message>
@@ -1693,6 +1962,266 @@ Certificates: %4</translation>
     <message>
         <source>无法写入文件 %1。</source>
         <translation>Cannot write the file %1.</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>high</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>low</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>fault</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no-answer</translation>
+    </message>
+    <message>
+        <source>站%1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source>%1 %2报警</source>
+        <translation>%1 %2 alarm</translation>
+    </message>
+    <message>
+        <source>%1 %2报警解除</source>
+        <translation>%1 %2 alarm cleared</translation>
+    </message>
+    <message>
+        <source>窗口的站号列表为空时读取的站</source>
+        <translation>The station read when the window&apos;s station list is empty</translation>
+    </message>
+    <message>
+        <source>主窗口的地址</source>
+        <translation>main window&apos;s</translation>
+    </message>
+    <message>
+        <source>要读取的站号，如 1,5,9-12，依次轮流读取；留空时读取主窗口“地址”中的站</source>
+        <translation>The stations to read in turn, such as 1,5,9-12; empty: the station in the main window&apos;s &quot;Address&quot;</translation>
+    </message>
+    <message>
+        <source>扫描结果</source>
+        <translation>Last scan</translation>
+    </message>
+    <message>
+        <source>填入上次站地址扫描找到的模块</source>
+        <translation>Fill in the modules the last station scan found</translation>
+    </message>
+    <message>
+        <source>每天一个文件</source>
+        <translation>A file a day</translation>
+    </message>
+    <message>
+        <source>记录按日期分成多个文件（名称加上日期），打开时作为一次运行</source>
+        <translation>The recording in a file for each day (named with its date); the files open as one run</translation>
+    </message>
+    <message>
+        <source>报警设置...</source>
+        <translation>Alarms...</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>Notify</translation>
+    </message>
+    <message>
+        <source>报警时在桌面上显示通知（需要桌面的通知服务）</source>
+        <translation>Show alarms as desktop notifications (needs the desktop&apos;s notification service)</translation>
+    </message>
+    <message>
+        <source>例如：加热器打开</source>
+        <translation>e.g. heater on</translation>
+    </message>
+    <message>
+        <source>添加备注</source>
+        <translation>Add note</translation>
+    </message>
+    <message>
+        <source>老化报告...</source>
+        <translation>Burn-in report...</translation>
+    </message>
+    <message>
+        <source>把本次运行各站各通道的统计保存为 PDF 或 CSV 报告</source>
+        <translation>Save the run&apos;s figures of every station and channel as a PDF or CSV report</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>报警、备注和串口的断开与恢复</source>
+        <translation>Alarms, notes, and the port lost and back</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answers</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-outs</translation>
+    </message>
+    <message>
+        <source>其他错误</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>最后应答</source>
+        <translation>Last seen</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>在图中显示或隐藏各站的通道；点击表头切换整列或整行</source>
+        <translation>Show or hide each station&apos;s channels in the chart; click a heading for its whole column or row</translation>
+    </message>
+    <message>
+        <source>还没有扫描结果：请先在“站地址扫描”窗口中扫描线上的模块。</source>
+        <translation>No scan yet: scan the line&apos;s modules in the &quot;Station scan&quot; window first.</translation>
+    </message>
+    <message>
+        <source>站号“%1”: %2</source>
+        <translation>Stations &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>开始读取 COM%1，站号 %2</source>
+        <translation>Reading COM%1, stations %2</translation>
+    </message>
+    <message>
+        <source>主窗口的地址是 0（广播地址）：线上的每个模块都会应答，读数无法分清是哪个模块的。</source>
+        <translation>The main window&apos;s address is 0 (broadcast): every module on the line answers it, and no reading could be told apart. </translation>
+    </message>
+    <message>
+        <source>要打开“站地址扫描”窗口找出线上的模块吗？扫描后可用“扫描结果”读取它们。</source>
+        <translation>Open the &quot;Station scan&quot; window to find the modules on the line? After the scan, &quot;Last scan&quot; reads them.</translation>
+    </message>
+    <message>
+        <source>请在主窗口填入模块的站号。</source>
+        <translation>Enter the module&apos;s station in the main window.</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开，读取已停止。这个串口是主窗口打开的：请在主窗口中重新打开它，再按“开始”。</source>
+        <translation>Port COM%1 disconnected; reading stopped. The main window opened this port: open it there again, then press &quot;Start&quot;.</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开，每 %2 秒查找一次</source>
+        <translation>Port COM%1 disconnected; looking for it every %2 s</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已恢复，继续读取</source>
+        <translation>Port COM%1 is back; reading on</translation>
+    </message>
+    <message>
+        <source>停止读取</source>
+        <translation>Reading stopped</translation>
+    </message>
+    <message>
+        <source>KVT7418 报警</source>
+        <translation>KVT7418 alarm</translation>
+    </message>
+    <message>
+        <source>备注: %1</source>
+        <translation>Note: %1</translation>
+    </message>
+    <message>
+        <source>站%1 %2</source>
+        <translation>St%1 %2</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>报警中</source>
+        <translation>In alarm</translation>
+    </message>
+    <message>
+        <source>本次运行中报过警，已解除</source>
+        <translation>An alarm in this run, cleared</translation>
+    </message>
+    <message>
+        <source>无应答报警</source>
+        <translation>No-answer alarm</translation>
+    </message>
+    <message>
+        <source>无应答 %1 次</source>
+        <translation>%1 unanswered</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>文件 %1 等 %2 个</source>
+        <translation>File %1 and others, %2 in all</translation>
+    </message>
+    <message>
+        <source>串口已断开，每 %1 秒查找一次</source>
+        <translation>Port disconnected, looking for it every %1 s</translation>
+    </message>
+    <message>
+        <source>站%1 ×%2</source>
+        <translation>st%1 ×%2</translation>
+    </message>
+    <message>
+        <source>各站都在应答</source>
+        <translation>Every station answers</translation>
+    </message>
+    <message>
+        <source>无应答: %1</source>
+        <translation>Unanswered: %1</translation>
+    </message>
+    <message>
+        <source>报警: 关</source>
+        <translation>Alarms: off</translation>
+    </message>
+    <message>
+        <source>没有报警设置</source>
+        <translation>No alarm settings</translation>
+    </message>
+    <message>
+        <source>高限 %1</source>
+        <translation>high %1</translation>
+    </message>
+    <message>
+        <source>低限 %1</source>
+        <translation>low %1</translation>
+    </message>
+    <message>
+        <source>报警: 开</source>
+        <translation>Alarms: on</translation>
+    </message>
+    <message>
+        <source>没有默认限值</source>
+        <translation>No default limits</translation>
+    </message>
+    <message>
+        <source>还没有可以报告的运行：请先按“开始”。</source>
+        <translation>There is no run to report yet: press &quot;Start&quot; first.</translation>
+    </message>
+    <message>
+        <source>老化报告</source>
+        <translation>Burn-in report</translation>
+    </message>
+    <message>
+        <source>老化报告已写入 %1</source>
+        <translation>Burn-in report written to %1</translation>
+    </message>
+    <message>
+        <source>打开记录 %1</source>
+        <translation>Opened the recording %1</translation>
+    </message>
+    <message>
+        <source>串口已恢复</source>
+        <translation>Port back</translation>
+    </message>
+    <message>
+        <source>两次读取之间的间隔；“尽快”：上一次读取一结束就开始下一次</source>
+        <translation>Time between two readings; “As fast as possible”: the next reading starts as soon as the last one ends</translation>
     </message>
 </context>
 <context>
@@ -1861,6 +2390,38 @@ Certificates: %4</translation>
         <source>无法读取记录文件 %1: %2</source>
         <translation>Cannot read the recording file %1: %2</translation>
     </message>
+    <message>
+        <source>时间</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>station</translation>
+    </message>
+    <message>
+        <source>冷端 (°C)</source>
+        <translation>CJ (°C)</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>status</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>channel</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>event</translation>
+    </message>
+    <message>
+        <source>值 (°C)</source>
+        <translation>value (°C)</translation>
+    </message>
 </context>
 <context>
     <name>protocol</name>
@@ -1971,204 +2532,6 @@ Certificates: %4</translation>
     <message>
         <source>%1必须是 %2 之间的数字</source>
         <translation>The %1 must be a number within %2</translation>
-    </message>
-</context>
-<context>
-    <name>kvt::FileChoice</name>
-    <message>
-        <source>配置文件 (*.json);;所有文件 (*)</source>
-        <translation>Profiles (*.json);;All files (*)</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
-        <translation>CSV files (*.csv);;All files (*)</translation>
-    </message>
-    <message>
-        <source>PDF 文件 (*.pdf);;所有文件 (*)</source>
-        <translation>PDF files (*.pdf);;All files (*)</translation>
-    </message>
-</context>
-<context>
-    <name>kvt::frmOffsetWizard</name>
-    <message>
-        <source>偏移向导</source>
-        <translation>Offset wizard</translation>
-    </message>
-    <message>
-        <source>全部通道 (同一槽中)</source>
-        <translation>All channels (in one bath)</translation>
-    </message>
-    <message>
-        <source>例如 25.03</source>
-        <translation>e.g. 25.03</translation>
-    </message>
-    <message>
-        <source>参考温度计在同一槽中的读数, 摄氏度</source>
-        <translation>The reading of the reference thermometer in the same bath, in °C</translation>
-    </message>
-    <message>
-        <source>写入前和写入后各取多少次读数求平均</source>
-        <translation>How many readings are averaged before and after the write</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>偏移值写到广播地址 0, 每个模块都会收到: 线上只能有这一个模块。</source>
-        <translation>Offsets go to station 0, which every module hears: this one must be alone.</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>现在的偏移</source>
-        <translation>Offset now</translation>
-    </message>
-    <message>
-        <source>平均读数</source>
-        <translation>Mean reading</translation>
-    </message>
-    <message>
-        <source>新偏移</source>
-        <translation>New offset</translation>
-    </message>
-    <message>
-        <source>预计读数</source>
-        <translation>Expected reading</translation>
-    </message>
-    <message>
-        <source>读回</source>
-        <translation>Read back</translation>
-    </message>
-    <message>
-        <source>新读数</source>
-        <translation>New reading</translation>
-    </message>
-    <message>
-        <source>结果</source>
-        <translation>Result</translation>
-    </message>
-    <message>
-        <source>参考温度 (°C)</source>
-        <translation>Reference (°C)</translation>
-    </message>
-    <message>
-        <source>读数次数</source>
-        <translation>Readings</translation>
-    </message>
-    <message>
-        <source>待写入</source>
-        <translation>to be written</translation>
-    </message>
-    <message>
-        <source>不写入: %1</source>
-        <translation>Not written: %1</translation>
-    </message>
-    <message>
-        <source>读回的值不是写入的值</source>
-        <translation>The value read back is not the one written</translation>
-    </message>
-    <message>
-        <source>未确认</source>
-        <translation>Not confirmed</translation>
-    </message>
-    <message>
-        <source>通过: 与参考温度相差不超过 0.1 °C</source>
-        <translation>Pass: within 0.1 °C of the reference</translation>
-    </message>
-    <message>
-        <source>失败: 新读数与参考温度相差超过 0.1 °C</source>
-        <translation>Fail: the new reading is more than 0.1 °C off the reference</translation>
-    </message>
-    <message>
-        <source>失败: 新读数为错误</source>
-        <translation>Fail: the new reading is an error</translation>
-    </message>
-    <message>
-        <source>已写入, 未验证</source>
-        <translation>Written, not verified</translation>
-    </message>
-    <message>
-        <source>%1: %2 → %3
-</source>
-        <translation>%1: %2 → %3
-</translation>
-    </message>
-    <message>
-        <source>写入这些偏移值吗? 写入前先确认线上只有这一个模块。
-%1</source>
-        <translation>Write these offsets? The console first makes sure that this module is alone on the line.
-%1</translation>
-    </message>
-    <message>
-        <source>已写入并验证: %1 (新读数与参考温度相差不超过 0.1 °C)</source>
-        <translation>Written and verified: %1 (the new readings are within 0.1 °C of the reference)</translation>
-    </message>
-    <message>
-        <source>验证失败: %1</source>
-        <translation>Verification failed: %1</translation>
-    </message>
-    <message>
-        <source>; 已写入并验证: %1</source>
-        <translation>; written and verified: %1</translation>
-    </message>
-    <message>
-        <source>没有可以写入的偏移值, 什么也没有写入</source>
-        <translation>No offset could be worked out; nothing was written</translation>
-    </message>
-    <message>
-        <source>经 Modbus TCP 网关无法确认线上只有这一个模块 (网关不回传广播地址 0 的应答): 没有写入。请把模块直接接到串口。</source>
-        <translation>Through a Modbus TCP gateway the console cannot tell whether this module is alone on the line (the gateway passes no answer to the broadcast address 0 back): nothing was written. Connect the module to a serial port directly.</translation>
-    </message>
-    <message>
-        <source>模块没有应答广播地址 0, 无法确认线上只有它: 没有写入。</source>
-        <translation>The module did not answer the broadcast address 0, so it cannot be told whether it is alone on the line: nothing was written.</translation>
-    </message>
-    <message>
-        <source>另一个站应答了广播地址 0</source>
-        <translation>another station answered the broadcast address 0</translation>
-    </message>
-    <message>
-        <source>应答的 ID 不是这个模块的</source>
-        <translation>an answer carried another module's ID</translation>
-    </message>
-    <message>
-        <source>应答之外还收到了数据</source>
-        <translation>more bytes came than the answers</translation>
-    </message>
-    <message>
-        <source>广播地址 0 的应答相互冲突</source>
-        <translation>the answers to the broadcast address 0 collided</translation>
-    </message>
-    <message>
-        <source>线上不止这一个模块 (%1): 偏移值会写到每个模块, 没有写入。请只连接这一个模块。</source>
-        <translation>This module is not alone on the line (%1): the offsets would reach every module, so nothing was written. Connect this module alone.</translation>
-    </message>
-    <message>
-        <source>; 未写入: %1</source>
-        <translation>; not written: %1</translation>
-    </message>
-    <message>
-        <source>参考温度必须是数字, 例如 25.03</source>
-        <translation>The reference must be a number, e.g. 25.03</translation>
-    </message>
-    <message>
-        <source>偏移向导窗口正在使用串口</source>
-        <translation>The offset wizard is using the port</translation>
-    </message>
-    <message>
-        <source>正在读取...</source>
-        <translation>Reading...</translation>
-    </message>
-    <message>
-        <source>新的偏移值已算出</source>
-        <translation>The new offsets are worked out</translation>
-    </message>
-    <message>
-        <source>未开始</source>
-        <translation>Not started</translation>
     </message>
 </context>
 </TS>

@@ -311,6 +311,8 @@ void CommissionTest::scanListsTheModulesAsFoundAndFillsTheStation() {
         rows << scan.List()->item(r, 0)->text() + "/" + scan.List()->item(r, 1)->text();
     }
     QCOMPARE(rows, (QStringList{"1/4369", "5/500", "9/900"}));
+    // What the live view takes as "the modules of the last scan".
+    QCOMPARE(launcher->LastScan(), (std::vector<int>{1, 5, 9}));
     // Each of stations 3 and 7 is asked three times (two retries).
     QCOMPARE(scan.SummaryText(), QString("找到 3 个模块; 无应答 7, 噪声 3, 其他站的应答 3"));
     expectLent(false, {});

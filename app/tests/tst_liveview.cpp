@@ -72,7 +72,7 @@ void LiveViewLaunchTest::borrowsTheLineAndGivesItBack() {
     }
     QVERIFY(!c.get<QPushButton>("cmdClosePort")->isEnabled());
     c.time.advance(2500);
-    QCOMPARE(view.Stats().cycles(), 3);
+    QCOMPARE(view.Cycles(), 3);
     // The engine's answers never reach the console's reply handling.
     const QString before = c.box("PT_T1")->text();
     c.time.advance(2000);

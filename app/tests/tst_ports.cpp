@@ -45,9 +45,9 @@ void PortsTest::aPortTheLiveViewOpenedStaysItsOwn() {
     view.StartPolling();
     QVERIFY(view.Polling());
     const auto readsOn = [&] {
-        const std::int64_t seen = view.Stats().cycles();
-        return QTest::qWaitFor([&] { return view.Stats().cycles() >= seen + 3; }, 20000) &&
-               view.Polling() && view.Stats().unanswered() == 0;
+        const std::int64_t seen = view.Cycles();
+        return QTest::qWaitFor([&] { return view.Cycles() >= seen + 3; }, 20000) &&
+               view.Polling() && view.Unanswered() == 0;
     };
     QVERIFY(readsOn());
 

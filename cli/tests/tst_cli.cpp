@@ -397,8 +397,8 @@ private slots:
         const QList<QByteArray> rows = f.readAll().split('\n');
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0],
-                 QByteArray("\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),"
-                            "CH6 (°C),CH7 (°C),CH8 (°C),CH9 (°C),冷端 (°C),状态\r"));
+                 QByteArray("\xEF\xBB\xBFtime,station,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),"
+                            "CH6 (°C),CH7 (°C),CH8 (°C),CH9 (°C),CJ (°C),status\r"));
         static const QRegularExpression row(QStringLiteral(
             "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d,9,24\\.5,,26\\.2,"
             "20\\.8,31\\.4,23\\.7,19\\.3,27\\.9,21\\.6,25\\.0,fault CH2\\r$"));

@@ -29,10 +29,10 @@ bool WriteAll(const QString& path, const QByteArray& bytes, QIODevice::OpenMode 
     return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
-// The first line of a recording of stations.
+// The first line of a recording of stations, as the command line writes it (in English).
 const QByteArray kHeader =
-    "\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
-    "CH9 (°C),冷端 (°C),状态\r\n";
+    "\xEF\xBB\xBFtime,station,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
+    "CH8 (°C),CH9 (°C),CJ (°C),status\r\n";
 
 // A row of the simulator's module at station 1 at its set points (--no-drift).
 bool IsSetPointRow(const QByteArray& row) {

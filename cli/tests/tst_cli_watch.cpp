@@ -56,9 +56,10 @@ QStringList CsvRows(const QString& path) {
     return rows;
 }
 
+// The command line writes its recordings' header in English.
 const QByteArray kRecordingHeader =
-    "\xEF\xBB\xBF时间,站号,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),"
-    "CH9 (°C),冷端 (°C),状态\r\n";
+    "\xEF\xBB\xBFtime,station,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
+    "CH8 (°C),CH9 (°C),CJ (°C),status\r\n";
 const QString kTime =
     QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d");
 

@@ -10,14 +10,19 @@
 //            time): peak resident memory, and 50 full-span redraws (10 with --quick);
 //   fast     an hour (a minute with --quick, N with --minutes) at "尽快" over the Qt serial
 //            driver against kvt7418-sim --pace at 115200 baud, the chart shown: the cycle rate
-//            and the process's CPU over the whole run.
+//            and the process's CPU over the whole run;
+//   eight    as long, stations 1-8 of kvt7418-sim --pace --modules 1-8 every second at 9600 baud
+//            with the cold junction: rounds missed.
 // Each figure is printed as a table row (benchrow.h) after lines of commentary.
 //
-//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]    none named: all
+//   live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast] [eight]
+//   none named: all
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -41,7 +46,6 @@
 namespace kvt::bench {
 namespace {
 
-using live::Cycle;
 using live::frmLive;
 using live::LineChoice;
 using live::LiveServices;
@@ -106,10 +110,12 @@ LiveServices Services(SerialDriver& driver, LineSource& line, int port, int baud
 struct PacedLiveView {
     explicit PacedLiveView(int baud) : baud(baud) {}
 
-    // False when the simulator does not come up.
-    bool Start() {
-        if (!sim.start(
-                {QStringLiteral("--pace"), QStringLiteral("--baud"), QString::number(baud)})) {
+    // False when the simulator does not come up. `modules`: its options of the modules on the
+    // line; none: one module.
+    bool Start(const QStringList& modules = {}) {
+        if (!sim.start(QStringList{QStringLiteral("--pace"), QStringLiteral("--baud"),
+                                   QString::number(baud)} +
+                       modules)) {
             std::fprintf(stderr, "the simulator did not start\n");
             return false;
         }
@@ -165,7 +171,7 @@ bool MeasureDay(int hours) {
     }
     view.Chart().Replot();
     const double after = RssMiB();
-    const qint64 cycles = view.Stats().cycles();
+    const qint64 cycles = view.Cycles();
     const int points = view.Chart().PointCount({1, 0});
     view.StopPolling();
     std::printf("  %lld cycles in %.1f s of wall time\n", static_cast<long long>(cycles),
@@ -260,14 +266,14 @@ bool MeasureFast(int minutes) {
     view.StartPolling();
     QElapsedTimer limitTimer;
     limitTimer.start();
-    while (view.Stats().cycles() == 0 && limitTimer.elapsed() < 3000) {
+    while (view.Cycles() == 0 && limitTimer.elapsed() < 3000) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
-    if (view.Stats().cycles() == 0) {
+    if (view.Cycles() == 0) {
         std::fprintf(stderr, "fast: no cycle within 3 s\n");
         return false;
     }
-    const qint64 firstCycles = view.Stats().cycles();
+    const qint64 firstCycles = view.Cycles();
     const double firstCpu = ProcessCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -281,7 +287,7 @@ bool MeasureFast(int minutes) {
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
         const qint64 now = wall.elapsed();
-        const qint64 cycles = view.Stats().cycles();
+        const qint64 cycles = view.Cycles();
         const double cpu = ProcessCpuMs();
         const double seconds = (now - stepStart) / 1000.0;
         rates.push_back((cycles - stepCycles) / seconds);
@@ -297,9 +303,9 @@ bool MeasureFast(int minutes) {
     QTimer::singleShot(minutes * 60000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const qint64 cycles = view.Stats().cycles() - firstCycles;
+    const qint64 cycles = view.Cycles() - firstCycles;
     const double cpu = (ProcessCpuMs() - firstCpu) / (seconds * 1000);
-    const qint64 unanswered = view.Stats().unanswered();
+    const qint64 unanswered = view.Unanswered();
     view.StopPolling();
     const double rate = cycles / seconds;
     const double ratio = rate / limit;
@@ -320,6 +326,53 @@ bool MeasureFast(int minutes) {
             .arg(Fixed(kFastGoalRatio, 1))
             .arg(Fixed(100 * kFastGoalCpu, 0)),
         ratio >= kFastGoalRatio && cpu <= kFastGoalCpu);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kEightBaud = 9600;
+constexpr int kEightStations = 8;
+
+// Eight stations with their cold junctions every second at 9600 baud: rounds on their schedule,
+// none missed. A round takes 442 ms of line time.
+bool MeasureEight(int minutes) {
+    std::printf(
+        "Eight stations: the live view, its chart shown, reads stations 1-8 of kvt7418-sim "
+        "--pace --modules 1-8 at %d baud every second with the cold junction, for %d min over the "
+        "Qt serial driver; rounds against the seconds of the run.\n",
+        kEightBaud, minutes);
+    PacedLiveView paced(kEightBaud);
+    if (!paced.Start({QStringLiteral("--modules"), QStringLiteral("1,2,3,4,5,6,7,8")})) {
+        return false;
+    }
+    frmLive& view = *paced.view;
+    view.findChild<QLineEdit*>(QStringLiteral("edStations"))->setText(QStringLiteral("1-8"));
+    view.findChild<QCheckBox*>(QStringLiteral("chkColdJunction"))->setChecked(true);
+    auto* interval = view.findChild<QComboBox*>(QStringLiteral("cboInterval"));
+    interval->setCurrentIndex(interval->findData(1000));
+    const double firstCpu = ProcessCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    view.StartPolling();
+    QEventLoop loop;
+    // Half a second past the last round's slot, for its readings to come in.
+    QTimer::singleShot(minutes * 60000 + 500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 due = minutes * 60 + 1;  // rounds at 0, 1, ..., minutes × 60 s
+    const qint64 rounds = view.Cycles();
+    const double cpu = (ProcessCpuMs() - firstCpu) / wall.elapsed();
+    const qint64 unanswered = view.Unanswered();
+    view.StopPolling();
+    PrintRow(QStringLiteral("Live view, %1 stations with CJ at 1 s, %2 baud, %3 min")
+                 .arg(kEightStations)
+                 .arg(kEightBaud)
+                 .arg(minutes),
+             QStringLiteral("%1 of %2 rounds, %3 missed").arg(rounds).arg(due).arg(due - rounds),
+             QStringLiteral("%1 readings unanswered; %2 % of a core")
+                 .arg(unanswered)
+                 .arg(Fixed(100 * cpu, 1)),
+             QStringLiteral("no round missed"), rounds >= due && unanswered == 0);
     return true;
 }
 
@@ -355,13 +408,17 @@ bool MeasureRedraw() {
     const QDateTime start = QDateTime::currentDateTime();
     const double before = RssMiB();
     for (int i = 0; i < kTracePoints; ++i) {
-        Cycle cycle;
-        cycle.time = start.addSecs(i);
+        monitor::StationReading reading;
+        reading.station = 1;
+        reading.timeMs = i * std::int64_t{1000};
+        reading.time = start.addSecs(i);
+        reading.answered = true;
         for (int ch = 0; ch < live::kChannels; ++ch) {
-            cycle.cells[ch] = {live::CellState::Value,
-                               20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1};
+            const double celsius = 20 + ch * 5 + 3 * std::sin(i / 500.0 + ch) + (i % 7) * 0.1;
+            reading.traces[ch] =
+                Temperature{false, static_cast<std::int16_t>(std::lround(celsius * 10))};
         }
-        chart.Add(live::ReadingOf(cycle, 1, i * std::int64_t{1000}), cycle.time);
+        chart.Add(reading, reading.time);
     }
     const double held = RssMiB() - before;
     chart.show();
@@ -491,8 +548,8 @@ int main(int argc, char** argv) {
         parts.remove(at, std::min<qsizetype>(2, parts.size() - at));
     }
     if (parts.isEmpty()) {
-        parts = {QStringLiteral("day"), QStringLiteral("first"), QStringLiteral("redraw"),
-                 QStringLiteral("week"), QStringLiteral("fast")};
+        parts = {QStringLiteral("day"),  QStringLiteral("first"), QStringLiteral("redraw"),
+                 QStringLiteral("week"), QStringLiteral("fast"),  QStringLiteral("eight")};
     }
     bool ok = true;
     for (const QString& part : parts) {
@@ -506,10 +563,13 @@ int main(int argc, char** argv) {
             ok = kvt::bench::MeasureWeek(quick ? 10 : 50) && ok;
         } else if (part == QLatin1String("fast")) {
             ok = kvt::bench::MeasureFast(fastMinutes) && ok;
+        } else if (part == QLatin1String("eight")) {
+            ok = kvt::bench::MeasureEight(fastMinutes) && ok;
         } else {
             std::fprintf(
                 stderr,
-                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast]\n");
+                "usage: live_bench [--quick] [--minutes N] [day] [first] [redraw] [week] [fast] "
+                "[eight]\n");
             return 2;
         }
     }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The live view window in virtual time, the simulated module behind the fake driver: cycles on
+// The live view window in virtual time, simulated modules behind the fake driver: cycles on
 // their schedule and the table, faulty readings and lost answers as gaps, the line borrowed and
 // given back or opened and closed, the port lost, recording through the window and the stop
-// on a write error, and opening a recorded file.
+// on a write error, opening a recorded file; several stations each on their own rows and
+// traces, alarms, notes, the burn-in report and station 0 in the main window.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@
 #include "moduledevice.h"
 #include "pdftext.h"
 #include "qcustomplot.h"
-#include "recording.h"
+#include "recordformat.h"
 
 using namespace kvt;
 using namespace kvt::live;
@@ -39,6 +40,8 @@ const char* const kSetPoints[] = {"23.5", "21.0", "25.2", "19.8", "30.4",
                                   "22.7", "18.3", "26.9", "20.6"};
 const Bytes kChannelRead = {0x01, 0x03, 0x00, 0x28, 0x00, 0x09, 0x05, 0xC4};
 const Bytes kJunctionRead = {0x01, 0x03, 0x00, 0x20, 0x00, 0x01, 0x85, 0xC0};
+const Bytes kIdRead = {0x01, 0x03, 0x00, 0x21, 0x00, 0x01, 0xD4, 0x00};
+const Bytes kTypesRead = {0x01, 0x03, 0x00, 0xDC, 0x00, 0x09, 0x44, 0x36};
 
 class StubLine : public LineSource {
 public:
@@ -78,11 +81,28 @@ struct Rig {
             asked++;
             return choice;
         };
-        services.chooseRecordFile = [this](QWidget*) { return recordPath; };
-        services.chooseOpenFile = [this](QWidget*) { return openPath; };
-        services.chooseChartFile = [this](QWidget*) { return chartPath; };
+        services.chooseFile = [this](QWidget*, const FileRequest& request) {
+            offered << request.name;
+            switch (request.kind) {
+                case FileKind::Recording:
+                    return request.mode == FileMode::Open ? openPath : recordPath;
+                case FileKind::Chart:
+                    return chartPath;
+                case FileKind::BurnInReport:
+                    return reportPath;
+                default:
+                    return QString();
+            }
+        };
         services.warn = [this](QWidget*, const QString& title, const QString& text) {
             warnings << title + QStringLiteral(": ") + text;
+        };
+        services.ask = [this](QWidget*, const QString& title, const QString& text) {
+            questions << title + QStringLiteral(": ") + text;
+            return answer;
+        };
+        services.notify = [this](const QString& summary, const QString& body) {
+            notices << summary + QStringLiteral(": ") + body;
         };
         window = std::make_unique<frmLive>(services);
         window->show();
@@ -94,13 +114,34 @@ struct Rig {
         auto* list = window->findChild<QComboBox*>("cboInterval");
         list->setCurrentIndex(list->findData(ms));
     }
-    // The rows recorded to recordPath.
-    std::vector<Cycle> recorded() const {
+    // The readings recorded to recordPath.
+    std::vector<monitor::StationReading> recorded() const {
+        std::vector<monitor::StationReading> readings;
         QFile file(recordPath);
-        return file.open(QIODevice::ReadOnly) ? ReadRecording(file.readAll()).cycles
-                                              : std::vector<Cycle>{};
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const monitor::RecordedRow& row : monitor::ReadRecording(file.readAll()).rows) {
+                if (row.kind == monitor::RowKind::Reading) {
+                    readings.push_back(row.reading);
+                }
+            }
+        }
+        return readings;
+    }
+    // The requests written to the port that are `frame`.
+    int sent(const Bytes& frame) {
+        const std::vector<Bytes>& all = driver.writes(kPort);
+        return int(std::count(all.begin(), all.end(), frame));
+    }
+    monitor::TraceFigures figures(int station, int trace) const {
+        return window->Stats()->Trace(station, trace, time.elapsed());
     }
     QTableWidget* table() const { return window->findChild<QTableWidget*>("tblStats"); }
+    QTableWidget* stations() const { return window->findChild<QTableWidget*>("tblStations"); }
+    void setStations(const QString& text) {
+        window->findChild<QLineEdit*>("edStations")->setText(text);
+    }
+    // The background of the row's current value.
+    QColor background(int row) const { return table()->item(row, 1)->background().color(); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     int writes() { return int(driver.writes(kPort).size()); }
 
@@ -117,11 +158,42 @@ struct Rig {
     QString recordPath;
     QString openPath;
     QString chartPath;
+    QString reportPath;
+    QStringList offered;  // the names the file dialogs offered
     QStringList warnings;
+    QStringList questions;
+    bool answer = false;
+    QStringList notices;
     std::unique_ptr<frmLive> window;
 };
 
 enum Column { ColTrace, ColLatest, ColMin, ColMax, ColMean, ColFaults };
+enum StationColumn { StStation, StAnswers, StTimeouts, StFailures, StLastSeen, StState };
+
+const QColor kStanding(0xff, 0xd0, 0xd0);  // an alarm standing
+const QColor kCleared(0xff, 0xf0, 0xb8);   // raised in this run, cleared since
+
+// The module at `station`, every set point `by` degrees above the default module's.
+sim::ModuleSettings Raised(int station, double by) {
+    sim::ModuleSettings settings = testing::ModuleDevice::Steady();
+    settings.station = station;
+    for (sim::ChannelSettings& ch : settings.channels) {
+        ch.setPoint += by;
+    }
+    return settings;
+}
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
 
 double KeyAt(int ms) {
     return Rig::kStart.addMSecs(ms).toMSecsSinceEpoch() / 1000.0;
@@ -151,6 +223,13 @@ private slots:
     void portLostStopsAndReportsOnce();
     void recordingThroughTheWindow();
     void openingARecordedFile();
+    void severalStationsEachOnTheirOwnRows();
+    void alarmsRaisedAndCleared();
+    void aNoteIsAMarkerAndARow();
+    void stationZeroOffersTheScan_data();
+    void stationZeroOffersTheScan();
+    void theLastScansStations();
+    void theBurnInReport();
 };
 
 void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
@@ -159,14 +238,14 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
     QCOMPARE(rig.line.log, QStringList{"Borrow(实时监视正在使用串口)"});
     QVERIFY(!rig.button("cmdStart")->isEnabled());
     QVERIFY(rig.button("cmdStop")->isEnabled());
-    // The first cycle goes out at once, the next one each second after it.
-    QCOMPARE(rig.writes(), 1);
+    // The first cycle goes out at once, the next one each second after it; after the first
+    // answer the module's hardware ID and input types are read once, between the cycles.
+    QCOMPARE(rig.sent(kChannelRead), 1);
     rig.time.advance(4500);
-    QCOMPARE(rig.writes(), 5);
-    for (const Bytes& frame : rig.driver.writes(kPort)) {
-        QCOMPARE(frame, kChannelRead);
-    }
-    QCOMPARE(rig.window->Stats().cycles(), 5);
+    QCOMPARE(rig.sent(kChannelRead), 5);
+    QCOMPARE(rig.sent(kIdRead) + rig.sent(kTypesRead), 2);
+    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.window->Cycles(), 5);
     for (int ch = 0; ch < 9; ++ch) {
         QCOMPARE(rig.cell(ch, ColLatest), QString(kSetPoints[ch]));
         QCOMPARE(rig.cell(ch, ColMin), QString(kSetPoints[ch]));
@@ -174,32 +253,39 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
         QCOMPARE(rig.cell(ch, ColFaults), QString("0"));
         QCOMPARE(rig.window->Chart().PointCount({1, ch}), 5);
     }
+    // Each channel's input type beside its name, as the module reports it.
+    QCOMPARE(rig.cell(0, ColTrace), QString("CH1 PT100"));
+    QCOMPARE(rig.cell(9, ColTrace), QString("冷端"));
     QCOMPARE(rig.cell(0, ColMean), QString("23.50"));
     QCOMPARE(rig.cell(9, ColLatest), QString());  // the cold junction is not read
     const QString status = rig.window->StatusText();
     for (const char* part :
-         {"COM1", "9600 bps", "站号 1", "周期 5", "请求 5", "应答 5", "超时 0"}) {
+         {"COM1", "9600 bps", "站号 1", "周期 5", "请求 7", "应答 7", "超时 0"}) {
         QVERIFY2(status.contains(QString::fromUtf8(part)), qPrintable(status));
     }
 
-    // A longer interval takes effect from the next cycle.
     rig.window->findChild<QComboBox*>("cboInterval")
         ->setCurrentIndex(
             int(std::find(frmLive::Intervals().begin(), frmLive::Intervals().end(), 5000) -
                 frmLive::Intervals().begin()));
-    rig.time.advance(500);  // the cycle at 5 s
-    QCOMPARE(rig.writes(), 6);
-    rig.time.advance(4999);
-    QCOMPARE(rig.writes(), 6);
+    // A longer interval counts from the last cycle's start (4 s): the next one at 9 s.
+    rig.time.advance(4499);
+    QCOMPARE(rig.sent(kChannelRead), 5);
     rig.time.advance(1);
-    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.sent(kChannelRead), 6);
+    rig.time.advance(5000);
+    QCOMPARE(rig.sent(kChannelRead), 7);
 
     rig.button("cmdStop")->click();
     QCOMPARE(rig.line.log.last(), QString("GiveBack(0)"));
     rig.time.advance(20000);
-    QCOMPARE(rig.writes(), 7);
+    QCOMPARE(rig.sent(kChannelRead), 7);
     QVERIFY(rig.button("cmdStart")->isEnabled());
-    QVERIFY(rig.window->StatusText().contains("已停止"));
+    // The run's final figures stay in the status line.
+    for (const char* part : {"周期 6", "请求 9", "应答 9", "超时 0", "已停止"}) {
+        QVERIFY2(rig.window->StatusText().contains(QString::fromUtf8(part)),
+                 qPrintable(rig.window->StatusText()));
+    }
     // A stopped run is history: its readings are not shown as stale.
     QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
 }
@@ -210,8 +296,8 @@ void LiveViewTest::lostAnswersAreGapsAndGoStale() {
     rig.time.advance(1500);  // cycles at 0 and 1000 answered
     rig.device.mute(true);
     rig.time.advance(2550);  // cycles at 2000 and 3000 time out; the one at 4000 waits
-    QCOMPARE(rig.window->Stats().cycles(), 4);
-    QCOMPARE(rig.window->Stats().unanswered(), 2);
+    QCOMPARE(rig.window->Cycles(), 4);
+    QCOMPARE(rig.window->Unanswered(), 2);
     QVERIFY(rig.window->StatusText().contains("超时 2"));
     // Every cycle is a point of every trace; the unanswered ones are breaks (NaN).
     QCOMPARE(rig.window->Chart().PointCount({1, 0}), 4);
@@ -266,7 +352,7 @@ void LiveViewTest::aStepOfTheWallClockChangesNoAge() {
     rig.time.advance(200);
     QVERIFY(rig.stale(0));
     // The labels follow the wall clock, read at each cycle.
-    QCOMPARE(rig.window->Stats()[0].latestTime, Rig::kStart.addMSecs(3000 - 3600 * 1000));
+    QCOMPARE(rig.window->Latest(1, 0).time, Rig::kStart.addMSecs(3000 - 3600 * 1000));
     // The chart's time goes on from the run's start whatever the machine's clock does: the
     // cycle at 3 s follows the one at 2 s, and the view follows it there.
     QCOMPARE(rig.window->Chart().PointCount({1, 0}), 5);  // 0 to 4000, the last unanswered
@@ -289,7 +375,7 @@ void LiveViewTest::aRunPastTheWrapOfTheTickCount() {
     for (int hour = 0; hour < 26 * 24; ++hour) {
         rig.time.advance(3600 * 1000);
     }
-    const std::vector<Cycle> cycles = rig.recorded();
+    const std::vector<monitor::StationReading> cycles = rig.recorded();
     QCOMPARE(int(cycles.size()), 26 * 24);  // the last one's answer is handed over next
     for (std::size_t i = 0; i < cycles.size(); ++i) {
         QCOMPARE(cycles[i].time, Rig::kStart.addSecs(qint64(i) * 3600));
@@ -314,7 +400,7 @@ void LiveViewTest::theChartIsDrawnAtADisplayRate() {
     }
     // Each cycle waits for the line's silence before its request, 3.5 characters at 9600 baud
     // (4 whole ms and the clock's millisecond): many more cycles than frames.
-    const qint64 cycles = rig.window->Stats().cycles();
+    const qint64 cycles = rig.window->Cycles();
     QVERIFY2(cycles > 100, qPrintable(QString::number(cycles)));
     // Once a frame of 40 ms at most (and the first at once), however many cycles came.
     QVERIFY2(drawn >= 20 && drawn <= 1000 / 40 + 1, qPrintable(QString::number(drawn)));
@@ -324,13 +410,12 @@ void LiveViewTest::theChartIsDrawnAtADisplayRate() {
     rig.window->StopPolling();
     rig.time.advance(40);
     QApplication::processEvents();
-    const qint64 last = rig.window->Stats().cycles();
+    const qint64 last = rig.window->Cycles();
     QVERIFY2(rig.window->StatusText().contains(QStringLiteral("周期 %1").arg(last)),
              qPrintable(rig.window->StatusText()));
     // Following, the view ends a twentieth of its span after the latest reading.
     const QCPRange shown = plot->xAxis->range();
-    QCOMPARE(shown.upper - shown.size() * 0.05,
-             KeyAt(int(rig.window->Stats()[0].latestMonotonicMs)));
+    QCOMPARE(shown.upper - shown.size() * 0.05, KeyAt(int(rig.window->Latest(1, 0).monotonicMs)));
 }
 
 void LiveViewTest::theChartExportsAsPngAndPdf() {
@@ -399,29 +484,29 @@ void LiveViewTest::failingSendsAreRetriedEverySecond() {
     rig.window->StartRecording();
     rig.window->StartPolling();
     rig.time.advance(10);
-    QCOMPARE(rig.window->Stats().cycles(), 1);
+    QCOMPARE(rig.window->Cycles(), 1);
     QVERIFY2(rig.window->StatusText().contains("发送失败 1  ·  请求发送失败，每 1 秒重试"),
              qPrintable(rig.window->StatusText()));
     // One attempt a second, each one row.
     rig.time.advance(10000 - 10 + 5);
-    QCOMPARE(rig.window->Stats().cycles(), 11);
-    QCOMPARE(rig.window->Stats().unanswered(), 11);
-    const std::vector<Cycle> rows = rig.recorded();
+    QCOMPARE(rig.window->Cycles(), 11);
+    QCOMPARE(rig.window->Unanswered(), 11);
+    const std::vector<monitor::StationReading> rows = rig.recorded();
     QCOMPARE(int(rows.size()), 11);
-    QCOMPARE(RecordedStatus(rows.back()), QString("send-failed"));
+    QCOMPARE(monitor::RecordedStatus(rows.back()), QString("send-failed"));
     QCOMPARE(rows.back().time, Rig::kStart.addMSecs(10000));
     QVERIFY(rig.warnings.isEmpty());
 
     // Sending works again: from the next attempt on (at 11 s), as fast as the line allows.
     rig.driver.clearResult("sio_write", kPort);
     rig.time.advance(990);
-    QCOMPARE(rig.window->Stats().cycles(), 11);
+    QCOMPARE(rig.window->Cycles(), 11);
     rig.time.advance(100);
     // A cycle at least every 7 ms: the answer comes at once; the silence before each request is
     // 3.5 characters of 12 bits at 9600 baud (4.4 ms: 5 whole ms, and the clock's millisecond).
-    QVERIFY2(rig.window->Stats().cycles() > 11 + 100 / 7,
-             qPrintable(QString::number(rig.window->Stats().cycles())));
-    QCOMPARE(rig.window->Stats().unanswered(), 11);
+    QVERIFY2(rig.window->Cycles() > 11 + 100 / 7,
+             qPrintable(QString::number(rig.window->Cycles())));
+    QCOMPARE(rig.window->Unanswered(), 11);
     QVERIFY2(rig.window->StatusText().contains("发送失败 11"),
              qPrintable(rig.window->StatusText()));
     QVERIFY(!rig.window->StatusText().contains("重试"));
@@ -488,10 +573,10 @@ void LiveViewTest::theStoredMarginSizesTheTimeout() {
     // 8 + 23 characters and the 3.5 of the gap at 12 bits and 9600 baud: 44 ms, then the
     // margin; the result is handed out at the next turn of the (virtual) event loop.
     rig.time.advance(44 + marginMs - 1);
-    QCOMPARE(rig.window->Stats().cycles(), 0);
+    QCOMPARE(rig.window->Cycles(), 0);
     rig.time.advance(2);
-    QCOMPARE(rig.window->Stats().cycles(), 1);
-    QCOMPARE(rig.window->Stats().unanswered(), 1);
+    QCOMPARE(rig.window->Cycles(), 1);
+    QCOMPARE(rig.window->Unanswered(), 1);
 }
 
 void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
@@ -520,10 +605,10 @@ void LiveViewTest::faultyReadingsAreGapsWithAMarker() {
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 5);  // header, three rows, nothing after the last line end
     QCOMPARE(lines[1],
-             "2026-12-31T09:00:00.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "2026-12-31T09:00:00.000+08:00,1,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
              "fault CH6\r");
     QCOMPARE(lines[3],
-             "2026-12-31T09:00:02.000+08:00,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
+             "2026-12-31T09:00:02.000+08:00,1,23.5,21.0,25.2,19.8,30.4,,18.3,26.9,20.6,,"
              "fault CH6\r");
 }
 
@@ -535,28 +620,30 @@ void LiveViewTest::coldJunctionOnRequest() {
     rig.window->findChild<QCheckBox*>("chkColdJunction")->setChecked(true);
     rig.window->StartPolling();
     rig.time.advance(1500);
-    QCOMPARE(rig.driver.writes(kPort),
-             (std::vector<Bytes>{kChannelRead, kJunctionRead, kChannelRead, kJunctionRead}));
+    QCOMPARE(rig.driver.writes(kPort), (std::vector<Bytes>{kChannelRead, kJunctionRead, kTypesRead,
+                                                           kIdRead, kChannelRead, kJunctionRead}));
     QCOMPARE(rig.cell(9, ColLatest), QString("25.0"));
-    QCOMPARE(rig.window->Stats().cycles(), 2);
+    QCOMPARE(rig.window->Cycles(), 2);
 
     // A cold junction that goes unanswered takes nothing from the channels read before it.
     rig.device.silence(0x0020);
     rig.time.advance(1000);
-    QCOMPARE(rig.window->Stats().cycles(), 3);
-    QCOMPARE(rig.window->Stats().unanswered(), 0);
-    QCOMPARE(rig.window->Stats()[0].values, std::int64_t(3));
-    QCOMPARE(rig.window->Stats()[kColdJunction].values, std::int64_t(2));
+    QCOMPARE(rig.window->Cycles(), 3);
+    QCOMPARE(rig.window->Unanswered(), 0);
+    QCOMPARE(rig.figures(1, 0).values, std::int64_t(3));
+    QCOMPARE(rig.figures(1, kColdJunction).values, std::int64_t(2));
     // After the time (the machine's local time): every channel, and no cold junction.
     QCOMPARE(rig.window->Chart().ReadoutAt(KeyAt(2100)).section("   ", 1),
              QString("CH1 23.5   CH2 21.0   CH3 25.2   CH4 19.8   CH5 30.4   CH6 22.7   CH7 18.3   "
                      "CH8 26.9   CH9 20.6   冷端 —"));
     QVERIFY(rig.window->StatusText().contains("超时 1"));
     // The row says what became of the cold junction.
-    const std::vector<Cycle> rows = rig.recorded();
+    const std::vector<monitor::StationReading> rows = rig.recorded();
     QCOMPARE(int(rows.size()), 3);
-    QCOMPARE(CsvRow(rows[1]).section(',', -2), QString("25.0,ok"));
-    QCOMPARE(CsvRow(rows[2]).section(',', -2), QString(",cj timeout"));
+    QCOMPARE(monitor::RecordedStatus(rows[1]), QString("ok"));
+    QCOMPARE(rows[1].traces[kColdJunction]->tenths, 250);
+    QCOMPARE(monitor::RecordedStatus(rows[2]), QString("cj timeout"));
+    QVERIFY(!rows[2].traces[kColdJunction]);
 }
 
 void LiveViewTest::closedPortIsOpenedHereAndClosedAgain() {
@@ -643,7 +730,9 @@ void LiveViewTest::portLostStopsAndReportsOnce() {
     rig.time.advance(10);
     QVERIFY(!rig.window->Polling());
     QCOMPARE(rig.line.log.last(), QString("GiveBack(1)"));
-    QCOMPARE(rig.warnings, QStringList{"实时监视: 串口 COM1 已断开，读取已停止。"});
+    QCOMPARE(rig.warnings,
+             QStringList{"实时监视: 串口 COM1 已断开，读取已停止。这个串口是主窗口打开的："
+                         "请在主窗口中重新打开它，再按“开始”。"});
     rig.time.advance(5000);
     QCOMPARE(rig.warnings.size(), 1);
     QVERIFY(rig.button("cmdStart")->isEnabled());
@@ -661,7 +750,7 @@ void LiveViewTest::recordingThroughTheWindow() {
     QFile file(rig.recordPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,CH1 (°C),"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,站号,CH1 (°C),"));
     QCOMPARE(bytes.count('\n'), 4);
     QVERIFY(rig.window->StatusText().contains("记录到 run.csv（3 行）"));
 
@@ -674,7 +763,7 @@ void LiveViewTest::recordingThroughTheWindow() {
     QCOMPARE(rig.button("cmdRecord")->text(), QString("开始记录..."));
     QVERIFY(rig.window->Polling());
     rig.time.advance(1000);
-    QCOMPARE(rig.window->Stats().cycles(), 5);
+    QCOMPARE(rig.window->Cycles(), 5);
 
     // A file that cannot be made: a message, no recording.
     rig.recordPath = dir.filePath("no/such/folder.csv");
@@ -720,8 +809,250 @@ void LiveViewTest::openingARecordedFile() {
 
     rig.openPath = dir.filePath("missing.csv");
     rig.button("cmdOpen")->click();
-    QVERIFY(rig.warnings.last().startsWith("打开记录: 无法打开文件"));
+    QVERIFY2(rig.warnings.last() == "打开记录: 没有记录文件 " + rig.openPath,
+             qPrintable(rig.warnings.last()));
     QCOMPARE(rig.cell(0, ColLatest), QString("22.0"));  // what was shown stays
+
+    // 开始 after a file: the chart follows the new run, not the file's span.
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    rig.window->Chart().Replot();
+    QVERIFY(rig.window->Chart().Follow());
+    QCOMPARE(rig.window->Chart().PointCount({0, 0}), 0);
+    const QCPRange shown = rig.window->Chart().Plot()->xAxis->range();
+    QVERIFY2(
+        shown.contains(KeyAt(1000)) && shown.lower > KeyAt(-3600 * 1000),
+        qPrintable(QStringLiteral("%1..%2").arg(shown.lower, 0, 'f').arg(shown.upper, 0, 'f')));
+    QVERIFY2(!rig.window->StatusText().contains("文件"), qPrintable(rig.window->StatusText()));
+}
+
+void LiveViewTest::severalStationsEachOnTheirOwnRows() {
+    Rig rig;
+    rig.device.add(Raised(3, 10));
+    rig.setStations(" 3, 1 ");
+    rig.window->StartPolling();
+    rig.time.advance(2500);
+    QCOMPARE(rig.window->Stations(), (std::vector<int>{1, 3}));
+    QCOMPARE(rig.window->Cycles(), 3);
+    // A row per station and trace, named with the station.
+    QCOMPARE(rig.cell(0, ColTrace), QString("站1 CH1 PT100"));
+    QCOMPARE(rig.cell(0, ColLatest), QString("23.5"));
+    QCOMPARE(rig.cell(4, ColMin), QString("30.4"));
+    QCOMPARE(rig.cell(kTraces, ColTrace), QString("站3 CH1 PT100"));
+    QCOMPARE(rig.cell(kTraces, ColLatest), QString("33.5"));
+    QCOMPARE(rig.cell(kTraces, ColMax), QString("33.5"));
+    QCOMPARE(rig.window->Chart().PointCount({3, 0}), 3);
+    QCOMPARE(rig.window->Chart().PointCount({1, 0}), 3);
+    QCOMPARE(rig.window->Chart().PointCount({2, 0}), 0);
+    QCOMPARE(rig.stations()->rowCount(), 2);
+    QCOMPARE(rig.stations()->item(1, StStation)->text(), QString("3"));
+    QCOMPARE(rig.stations()->item(1, StAnswers)->text(), QString("3"));
+    QCOMPARE(rig.stations()->item(1, StLastSeen)->text(), QString("09:00:02"));
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("正常"));
+    QVERIFY2(rig.window->StatusText().contains("站号 1,3  ·  周期 3"),
+             qPrintable(rig.window->StatusText()));
+    QVERIFY2(rig.window->StatusText().contains("各站都在应答"),
+             qPrintable(rig.window->StatusText()));
+
+    // Station 3 goes silent: its health, not station 1's.
+    rig.device.muteStation(3, true);
+    rig.time.advance(2000);
+    QCOMPARE(rig.stations()->item(1, StTimeouts)->text(), QString("2"));
+    QCOMPARE(rig.stations()->item(1, StState)->text(), QString("无应答 2 次"));
+    QCOMPARE(rig.stations()->item(0, StTimeouts)->text(), QString("0"));
+    QCOMPARE(rig.stations()->item(0, StAnswers)->text(), QString("5"));
+    QVERIFY2(rig.window->StatusText().contains("无应答: 站3 ×2"),
+             qPrintable(rig.window->StatusText()));
+    QCOMPARE(rig.cell(kTraces, ColLatest), QString("33.5"));
+    QVERIFY(rig.stale(kTraces));
+    QVERIFY(!rig.stale(0));
+
+    // The chooser: a cell shows or hides one trace, a row's heading every trace of a station.
+    auto* chooser = rig.window->findChild<QTableWidget*>("tblTraces");
+    QCOMPARE(chooser->verticalHeaderItem(1)->text(), QString("站3"));
+    chooser->item(0, 4)->setCheckState(Qt::Unchecked);
+    QVERIFY(!rig.window->Chart().TraceVisible({1, 4}));
+    QVERIFY(rig.window->Chart().TraceVisible({1, 3}));
+    emit chooser->verticalHeader()->sectionClicked(1);
+    for (int t = 0; t < kTraces; ++t) {
+        QVERIFY(!rig.window->Chart().TraceVisible({3, t}));
+    }
+    QVERIFY(rig.window->Chart().TraceVisible({1, 0}));
+    QVERIFY(rig.warnings.isEmpty());
+
+    // A list that does not read: a message, no run.
+    rig.window->StopPolling();
+    rig.time.advance(2000);
+    rig.setStations("1,300");
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(rig.warnings.size(), 1);
+    QVERIFY2(rig.warnings[0].startsWith("实时监视: 站号“1,300”: "), qPrintable(rig.warnings[0]));
+}
+
+void LiveViewTest::alarmsRaisedAndCleared() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("run.csv");
+    monitor::AlarmSettings alarms;
+    alarms.defaults.high = 30.0;
+    alarms.defaults.hysteresis = 0.5;
+    alarms.defaults.delay = 2;
+    rig.window->SetAlarms(alarms, QString());
+    rig.window->findChild<QCheckBox*>("chkNotify")->setChecked(true);
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    // CH5 reads 30.4 from the start: beyond the limit for the delay at the reading at 2 s.
+    rig.time.advance(1500);
+    QVERIFY(!rig.background(4).isValid() || rig.background(4) != kStanding);
+    QVERIFY(rig.window->Chart().Markers().empty());
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kStanding);
+    QCOMPARE(rig.table()->item(4, ColTrace)->background().color(), kStanding);
+    QVERIFY(rig.background(3) != kStanding);
+    const ChartMarker raised{2000, ChartMarker::Kind::AlarmRaised, "站1 CH5 高限报警 30.4"};
+    QCOMPARE(rig.window->Chart().Markers(), std::deque<ChartMarker>{raised});
+    QCOMPARE(rig.window->LogLines().filter("报警").size(), 1);
+    QVERIFY(rig.window->LogLines().last().endsWith("2026-12-31 09:00:02  站1 CH5 高限报警 30.4"));
+    QCOMPARE(rig.notices, QStringList{"KVT7418 报警: 站1 CH5 高限报警 30.4"});
+
+    // Down to 29.6: inside the limit, not by the hysteresis; at 29.5 it clears.
+    sim::ModuleSettings module = testing::ModuleDevice::Steady();
+    module.channels[4].setPoint = 29.6;
+    rig.device.setSettings(module);
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kStanding);
+    module.channels[4].setPoint = 29.5;
+    rig.device.setSettings(module);
+    rig.time.advance(1000);
+    QCOMPARE(rig.background(4), kCleared);
+    QCOMPARE(rig.window->Chart().Markers().back(),
+             (ChartMarker{4000, ChartMarker::Kind::AlarmCleared, "站1 CH5 高限报警解除 29.5"}));
+    QVERIFY(rig.window->LogLines().last().endsWith("09:00:04  站1 CH5 高限报警解除 29.5"));
+    QCOMPARE(rig.notices.size(), 1);  // a notice for an alarm raised only
+
+    // The station stops answering: the no-answer alarm at the third cycle in a row.
+    rig.device.mute(true);
+    rig.time.advance(2000);
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("无应答 2 次"));
+    rig.time.advance(1000);
+    QCOMPARE(rig.stations()->item(0, StState)->text(), QString("无应答报警"));
+    QCOMPARE(rig.stations()->item(0, StState)->background().color(), kStanding);
+    QCOMPARE(rig.notices.last(), QString("KVT7418 报警: 站1 无应答报警"));
+
+    rig.window->StopPolling();
+    rig.window->StopRecording();
+    QCOMPARE(Lines(dir.filePath("run-alarms.csv")),
+             (QStringList{"\xEF\xBB\xBF时间,站号,通道,报警,事件,值 (°C)",
+                          "2026-12-31T09:00:02.000+08:00,1,CH5,high,raised,30.4",
+                          "2026-12-31T09:00:04.000+08:00,1,CH5,high,cleared,29.5",
+                          "2026-12-31T09:00:07.000+08:00,1,,no-answer,raised,"}));
+}
+
+void LiveViewTest::aNoteIsAMarkerAndARow() {
+    Rig rig;
+    QTemporaryDir dir;
+    rig.recordPath = dir.filePath("notes.csv");
+    auto* note = rig.window->findChild<QLineEdit*>("edNote");
+    QVERIFY(!note->isEnabled());  // no run, no note
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    note->setText("  heater\non ");
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(note->text().isEmpty());
+    QCOMPARE(rig.window->Chart().Markers(),
+             (std::deque<ChartMarker>{{1500, ChartMarker::Kind::Note, "heater on"}}));
+    QVERIFY(rig.window->LogLines().last().endsWith("09:00:01  备注: heater on"));
+    rig.button("cmdNote")->click();  // nothing typed: nothing noted
+    QCOMPARE(rig.window->Chart().Markers().size(), std::size_t(1));
+    rig.time.advance(1000);
+    rig.window->StopPolling();
+    rig.window->StopRecording();
+    const QStringList lines = Lines(rig.recordPath);
+    QCOMPARE(lines.size(), 5);  // the header, two readings, the note, a reading
+    QCOMPARE(lines[3], QString("2026-12-31T09:00:01.500+08:00,,,,,,,,,,,,note heater on"));
+    QVERIFY(lines[4].startsWith("2026-12-31T09:00:02.000+08:00,1,23.5,"));
+}
+
+void LiveViewTest::stationZeroOffersTheScan_data() {
+    QTest::addColumn<bool>("scanWindow");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<QStringList>("warnings");
+    const QString why =
+        "实时监视: 主窗口的地址是 0（广播地址）：线上的每个模块都会应答，读数无法分清"
+        "是哪个模块的。";
+    QTest::newRow("the scan taken") << true << true << 1 << QStringList{};
+    QTest::newRow("the scan declined") << true << false << 0 << QStringList{};
+    QTest::newRow("no scan window")
+        << false << false << 0 << QStringList{why + "请在主窗口填入模块的站号。"};
+}
+
+void LiveViewTest::stationZeroOffersTheScan() {
+    QFETCH(bool, scanWindow);
+    QFETCH(bool, answer);
+    QFETCH(int, scans);
+    QFETCH(QStringList, warnings);
+    Rig rig;
+    int opened = 0;
+    if (scanWindow) {
+        rig.services.openScan = [&] { ++opened; };
+        rig.window = std::make_unique<frmLive>(rig.services);
+    }
+    rig.answer = answer;
+    rig.line.station = QStringLiteral("0");
+    rig.window->StartPolling();
+    QVERIFY(!rig.window->Polling());
+    QCOMPARE(opened, scans);
+    QCOMPARE(rig.questions.size(), scanWindow ? 1 : 0);
+    if (scanWindow) {
+        QVERIFY2(rig.questions[0].endsWith("要打开“站地址扫描”窗口找出线上的模块吗？扫描后可用"
+                                           "“扫描结果”读取它们。"),
+                 qPrintable(rig.questions[0]));
+    }
+    QCOMPARE(rig.warnings, warnings);
+    QCOMPARE(rig.line.log, (QStringList{"Borrow(实时监视正在使用串口)", "GiveBack(0)"}));
+    QCOMPARE(rig.writes(), 0);
+}
+
+void LiveViewTest::theLastScansStations() {
+    Rig rig;
+    std::vector<int> found;
+    rig.services.lastScan = [&] { return found; };
+    rig.window = std::make_unique<frmLive>(rig.services);
+    rig.button("cmdLastScan")->click();
+    QCOMPARE(rig.warnings,
+             QStringList{"实时监视: 还没有扫描结果：请先在“站地址扫描”窗口中扫描线上的"
+                         "模块。"});
+    found = {1, 3, 4, 5, 9};
+    rig.button("cmdLastScan")->click();
+    QCOMPARE(rig.window->findChild<QLineEdit*>("edStations")->text(), QString("1,3-5,9"));
+}
+
+void LiveViewTest::theBurnInReport() {
+    Rig rig;
+    QTemporaryDir dir;
+    QVERIFY(!rig.button("cmdReport")->isEnabled());  // before any run
+    rig.recordPath = dir.filePath("burnin.csv");
+    rig.window->StartRecording();
+    rig.window->StartPolling();
+    rig.time.advance(2500);
+    // On demand during the run, as CSV: a row per trace with the run's figures.
+    rig.reportPath = dir.filePath("now.csv");
+    rig.button("cmdReport")->click();
+    QCOMPARE(rig.offered.last(), QString("burnin-report-20261231.pdf"));
+    const QStringList report = Lines(rig.reportPath);
+    QVERIFY2(report.size() >= 10, qPrintable(report.join('\n')));
+    QVERIFY2(
+        report.filter(QRegularExpression("^1,0,CH5,PT100,3,0,30\\.4,30\\.4,30\\.40,")).size() == 1,
+        qPrintable(report.join('\n')));
+    // At the end of a recorded run, both beside the recording.
+    rig.window->StopPolling();
+    QVERIFY(QFileInfo(dir.filePath("burnin-report.pdf")).size() > 1000);
+    QCOMPARE(Lines(dir.filePath("burnin-report.csv")).size(), report.size());
+    QVERIFY(PdfLines(dir.filePath("burnin-report.pdf")).join('\n').contains("COM1"));
+    QVERIFY(rig.warnings.isEmpty());
 }
 
 QTEST_MAIN(LiveViewTest)

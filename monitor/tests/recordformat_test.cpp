@@ -47,10 +47,17 @@ const char kOneStationHeader[] =
     "时间,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),CH8 (°C),CH9 (°C),"
     "冷端 (°C),状态";
 
+// Without a translation, the sources' Chinese; a file may begin with either language's.
 TEST(RecordFormat, Headers) {
     EXPECT_EQ(S(RecordingHeader(RecordingFormat::Stations)), kStationsHeader);
     EXPECT_EQ(S(RecordingHeader(RecordingFormat::OneStation)), kOneStationHeader);
     EXPECT_EQ(S(AlarmHeader()), "时间,站号,通道,报警,事件,值 (°C)");
+    EXPECT_EQ(RecordingHeaders(RecordingFormat::Stations),
+              (QStringList{kStationsHeader,
+                           "time,station,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),"
+                           "CH7 (°C),CH8 (°C),CH9 (°C),CJ (°C),status"}));
+    EXPECT_EQ(AlarmHeaders(), (QStringList{"时间,站号,通道,报警,事件,值 (°C)",
+                                           "time,station,channel,alarm,event,value (°C)"}));
 }
 
 TEST(RecordFormat, Rows) {
@@ -136,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
                    RecordingFormat::Stations, 2, 0, kRow},
         ReaderCase{"one station as written", kBom + kOneStation + kOneRow + "\r\n",
                    RecordingFormat::OneStation, 1, 0, kOneRow},
+        ReaderCase{"stations with the English header",
+                   kBom +
+                       "time,station,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),"
+                       "CH7 (°C),CH8 (°C),CH9 (°C),CJ (°C),status\r\n" +
+                       kRow + "\r\n",
+                   RecordingFormat::Stations, 1, 0, kRow},
+        ReaderCase{"one station with the English header",
+                   "time,CH1 (°C),CH2 (°C),CH3 (°C),CH4 (°C),CH5 (°C),CH6 (°C),CH7 (°C),"
+                   "CH8 (°C),CH9 (°C),CJ (°C),status\r\n" +
+                       kOneRow + "\r\n",
+                   RecordingFormat::OneStation, 1, 0, kOneRow},
         ReaderCase{"without a header the first row decides: stations", kRow + "\n" + kOneRow,
                    RecordingFormat::Stations, 1, 1, kRow},
         ReaderCase{"without a header the first row decides: one station", kOneRow + "\n" + kRow,
@@ -179,6 +197,49 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"empty", "", RecordingFormat::Unknown, 0, 0, ""},
         ReaderCase{"not a recording", std::string("\x00\xff\xfe\"\"\",\r\r\n\n,", 12),
                    RecordingFormat::Unknown, 0, 2, ""}));
+
+// The status column as read back: only what RecordedStatus writes, and it writes it again.
+TEST(RecordFormat, StatusColumn) {
+    struct Case {
+        const char* coldJunction;  // the 冷端 cell
+        const char* status;
+        bool read;
+    };
+    const Case cases[] = {
+        {"25.0", "ok", true},
+        {"", "timeout", true},
+        {"", "exception 2", true},
+        {"", "exception 255", true},
+        {"", "port-lost", true},
+        {"", "send-failed", true},
+        {"", "fault CH2 CJ", true},
+        {"", "cj timeout", true},
+        {"", "cj crc-error", true},
+        {"", "fault CH2; cj mismatch", true},
+        {"", "late", false},                    // other words
+        {"", "Timeout", false},                 // another case
+        {"", "exception", false},               // without its code
+        {"", "exception 256", false},           // a code too large
+        {"", "cj ok", false},                   // a cold junction that did not fail
+        {"25.0", "cj timeout", false},          // a failed cold junction with a value
+        {"", "cj timeout; fault CH2", false},   // the parts the other way round
+        {"", "cj timeout; cj timeout", false},  // a part twice
+        {"", "fault CJ CH2", false},            // traces out of order
+        {"", "fault", false},                   // a fault of nothing
+    };
+    for (const RecordingFormat format : {RecordingFormat::OneStation, RecordingFormat::Stations}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.status);
+            const std::string row = kTime + (format == RecordingFormat::Stations ? ",7" : "") +
+                                    ",23.5,,,,,,,,," + c.coldJunction + "," + c.status;
+            const RecordingContents contents = ReadRecording(QByteArray::fromStdString(row));
+            ASSERT_EQ(contents.rows.size(), c.read ? 1u : 0u);
+            if (c.read) {
+                EXPECT_EQ(S(ReadingRow(contents.rows[0].reading, format)), row);
+            }
+        }
+    }
+}
 
 TEST(RecordFormat, ReaderKeepsStationsAndKinds) {
     const std::string bytes = kStations + kRow + "\r\n" + kTime + ",,,,,,,,,,,,note heater on\r\n" +

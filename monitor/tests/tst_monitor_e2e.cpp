@@ -15,6 +15,7 @@
 #include "linekeeper.h"
 #include "portopener.h"
 #include "recorder.h"
+#include "simmodules.h"
 #include "simprocess.h"
 #include "stationpoller.h"
 #include "tcpfront.h"
@@ -23,21 +24,6 @@ using namespace kvt;
 using namespace kvt::monitor;
 
 namespace {
-
-// The simulator's default set points, in tenths; with --module each module after the first
-// reads one degree more on every channel than the one before it.
-constexpr int kDefaultTenths[kChannels] = {235, 210, 252, 198, 304, 227, 183, 269, 206};
-
-// kvt7418-sim options for modules at `stations`, readings fixed, each with a cold junction of
-// its own (30 + its place in the list, °C).
-QStringList ModuleOptions(const std::vector<int>& stations) {
-    QStringList args{"--no-drift"};
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        args << "--module" << QString::number(stations[i]) << "--cold-junction"
-             << QString::number(30 + i);
-    }
-    return args;
-}
 
 // Every value of an answered reading is the module's at its station.
 bool OwnValues(const StationReading& r, const std::vector<int>& stations, QString& why) {
@@ -49,7 +35,7 @@ bool OwnValues(const StationReading& r, const std::vector<int>& stations, QStrin
     const int place = static_cast<int>(at - stations.begin());
     for (int c = 0; c < kChannels; ++c) {
         if (!r.traces[c] || r.traces[c]->fault ||
-            r.traces[c]->tenths != kDefaultTenths[c] + 10 * place) {
+            r.traces[c]->tenths != kSimDefaultTenths[c] + 10 * place) {
             why =
                 QStringLiteral("station %1 CH%2: not its module's value").arg(r.station).arg(c + 1);
             return false;
@@ -157,12 +143,7 @@ private slots:
 void MonitorE2eTest::valuesStayWithTheirStation_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("answeringStation");  // the only one answered, or 0: any
-    // Each answer draws at most one fault: another station's name (the next station's, which is
-    // polled too), a start late by up to 400 ms, beyond the time-out, so that it reaches the line
-    // in a later exchange, or noise.
-    QTest::newRow("misaddressed and late answers in the mix")
-        << QStringList{"--fault-mix", "wrong-station=0.15,delay=0.15:400,noise=0.05", "--seed", "7"}
-        << 0;
+    QTest::newRow("misaddressed and late answers in the mix") << kSimMixedFaults << 0;
     // Every answer names station 2: only station 2's are its answers.
     QTest::newRow("--wrong-station 2") << QStringList{"--wrong-station", "2"} << 2;
 }
@@ -172,7 +153,7 @@ void MonitorE2eTest::valuesStayWithTheirStation() {
     QFETCH(int, answeringStation);
     const std::vector<int> stations{1, 2, 3};
     SimProcess sim;
-    QVERIFY(sim.start(QStringList{"--pace"} + ModuleOptions(stations) + faults));
+    QVERIFY(sim.start(QStringList{"--pace"} + SimModuleOptions(stations) + faults));
     PortTextOpener opener(sim.device());
     int sioError = SIO_OK;
     const std::optional<PortOpener::Line> line = opener.Open(sioError);
@@ -218,7 +199,7 @@ void MonitorE2eTest::pseudoTerminalRemovedAndMadeAgain() {
     const QString link = dir.filePath("ttyKVT");
     const std::vector<int> stations{1, 2};
     SimProcess first;
-    QVERIFY(first.start(QStringList{"--link", link} + ModuleOptions(stations)));
+    QVERIFY(first.start(QStringList{"--link", link} + SimModuleOptions(stations)));
     RecordedRun run(link, dir.filePath("burnin"));
     int sioError = SIO_OK;
     QVERIFY(run.keeper.Start({stations, 100, true}, sioError));
@@ -237,7 +218,7 @@ void MonitorE2eTest::pseudoTerminalRemovedAndMadeAgain() {
 
     // Plugged in again: another pseudo-terminal behind the same name.
     SimProcess second;
-    QVERIFY(second.start(QStringList{"--link", link} + ModuleOptions(stations)));
+    QVERIFY(second.start(QStringList{"--link", link} + SimModuleOptions(stations)));
     QVERIFY(QTest::qWaitFor([&] { return run.back == 1; }, 10000));
     const std::int64_t rounds = run.keeper.poller().Rounds();
     QVERIFY(run.WaitForRounds(rounds + 5));
@@ -262,7 +243,7 @@ void MonitorE2eTest::serverStoppedAndStarted() {
     QTemporaryDir dir;
     const std::vector<int> stations{3, 7};
     SimProcess sim;
-    QVERIFY(sim.start(ModuleOptions(stations)));
+    QVERIFY(sim.start(SimModuleOptions(stations)));
     TcpFront front;
     QVERIFY(front.start(sim.device(), TcpFront::Mode(mode)));
     RecordedRun run(front.url(), dir.filePath("cabinet"));

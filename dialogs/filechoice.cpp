@@ -28,6 +28,18 @@ KindInfo Info(FileKind kind) {
                     QT_TRANSLATE_NOOP("kvt::FileChoice", "PDF 文件 (*.pdf);;所有文件 (*)")};
         case FileKind::ScanList:
             return {"Scan", QT_TRANSLATE_NOOP("kvt::FileChoice", "CSV 文件 (*.csv);;所有文件 (*)")};
+        case FileKind::Recording:
+            return {"Recording",
+                    QT_TRANSLATE_NOOP("kvt::FileChoice", "CSV 文件 (*.csv);;所有文件 (*)")};
+        case FileKind::Chart:
+            return {"Chart",
+                    QT_TRANSLATE_NOOP("kvt::FileChoice", "PNG 图片 (*.png);;PDF 文件 (*.pdf)")};
+        case FileKind::BurnInReport:
+            return {"BurnInReport",
+                    QT_TRANSLATE_NOOP("kvt::FileChoice", "PDF 文件 (*.pdf);;CSV 文件 (*.csv)")};
+        case FileKind::AlarmFile:
+            return {"Alarms",
+                    QT_TRANSLATE_NOOP("kvt::FileChoice", "报警设置 (*.json);;所有文件 (*)")};
     }
     return {"Other", ""};
 }

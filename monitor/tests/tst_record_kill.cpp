@@ -7,7 +7,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "recording.h"
+#include "recordformat.h"
 
 class RecordKillTest : public QObject {
     Q_OBJECT
@@ -41,14 +41,17 @@ void RecordKillTest::killedRecorderLosesAtMostTheRowInFlight() {
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith("\r\n"));
-    const kvt::live::RecordingContents contents = kvt::live::ReadRecording(bytes);
+    const kvt::monitor::RecordingContents contents = kvt::monitor::ReadRecording(bytes);
     QVERIFY(contents.headerFound);
+    QCOMPARE(contents.format, kvt::monitor::RecordingFormat::Stations);
     QCOMPARE(contents.skippedRows, 0);
     // The row being written when the signal came may be there, unreported, or not.
-    const int rows = int(contents.cycles.size());
+    const int rows = int(contents.rows.size());
     QVERIFY2(rows == reported || rows == reported + 1,
              qPrintable(QStringLiteral("%1 rows, %2 reported").arg(rows).arg(reported)));
-    QCOMPARE(contents.cycles.back().cells[5].state, kvt::live::CellState::Fault);
+    const kvt::monitor::StationReading& last = contents.rows.back().reading;
+    QCOMPARE(last.station, 3);
+    QVERIFY(last.traces[5] && last.traces[5]->fault);
 }
 
 QTEST_GUILESS_MAIN(RecordKillTest)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commissioning windows' file dialogs: each kind of file opens in the folder its last file
-// was chosen in (kept in the console's settings store, "Folders/<kind>"), and a name is offered
-// that says what the file holds, such as "station-5-id-4660-20261231.json".
+// The windows' file dialogs: each kind of file opens in the folder its last file was chosen in
+// (kept in the console's settings store, "Folders/<kind>"), and a name is offered that says what
+// the file holds, such as "station-5-id-4660-20261231.json".
 #pragma once
 
 #include <QDate>
@@ -14,7 +14,16 @@ class QWidget;
 
 namespace kvt {
 
-enum class FileKind { Profile, Report, Certificate, ScanList };
+enum class FileKind {
+    Profile,
+    Report,
+    Certificate,
+    ScanList,
+    Recording,     // the live view's recordings
+    Chart,         // the chart exported as a picture
+    BurnInReport,  // the live view's burn-in report, PDF or CSV
+    AlarmFile,     // the alarm settings
+};
 enum class FileMode {
     Open,
     Save,  // an existing file is replaced once the dialog has asked
