@@ -602,6 +602,11 @@ monitor::StationPoller* frmLive::Poller() const {
     return poller_ ? poller_.get() : own_ ? &own_->keeper.poller() : nullptr;
 }
 
+std::int64_t frmLive::MissedRounds() const {
+    const monitor::StationPoller* poller = Poller();
+    return poller ? poller->MissedRounds() : 0;
+}
+
 LineEngine* frmLive::Engine() const {
     return engine_ ? engine_.get() : own_ ? own_->keeper.engine() : nullptr;
 }

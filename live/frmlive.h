@@ -150,6 +150,8 @@ public:
     std::int64_t Cycles() const { return cycles_; }
     // Readings without an answer, of every station.
     std::int64_t Unanswered() const;
+    // Slots of the run's schedule that a round overran entirely.
+    std::int64_t MissedRounds() const;
     LatestReading Latest(int station, int trace) const;
     // The stations of the run or the file shown, in their order.
     const std::vector<int>& Stations() const { return stations_; }

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "benchrow.h"
+#include "linelimit.h"
 #include "engine.h"
 #include "global.h"
 #include "portmapping.h"
@@ -38,16 +39,10 @@ using namespace kvt;
 
 constexpr int kPort = 1;
 constexpr int kLine8N1 = 3;
-constexpr double kCharsPerCycle = 8 + 23 + 3.5;
-// watch's cycle with the cold junction: one more read of 8 + 7 bytes.
-constexpr double kCharsPerWatchCycle = kCharsPerCycle + 8 + 7 + 3.5;
-constexpr int kBitsPerChar = 10;
-
 // Cycles per second the line carries at `baud`: the nine channels, and the cold junction too.
 double LineLimit(int baud, bool coldJunction = false) {
-    const double silence = baud > 19200 ? 1.75e-3 : 3.5 * kBitsPerChar / baud;
-    const double chars = coldJunction ? kCharsPerWatchCycle : kCharsPerCycle;
-    return 1.0 / (chars * kBitsPerChar / baud + (coldJunction ? 2 : 1) * silence);
+    return bench::LineLimit(baud, coldJunction ? bench::kChannelsAndColdJunction
+                                               : bench::kChannelsRead);
 }
 
 struct RateCase {
@@ -78,7 +73,7 @@ std::optional<EngineFigures> MeasureEngine(int baud, double seconds) {
     {
         LineEngine engine(driver, kPort, baud, SystemClock(), EventLoopTimers());
         // As the live view tells it of a line at 8N1.
-        engine.SetCharBits(kBitsPerChar);
+        engine.SetCharBits(bench::kBitsPerChar);
         QElapsedTimer clock;
         std::int64_t cycles = -1;  // the first answer starts the count
         std::function<void(const ExchangeResult&)> next = [&](const ExchangeResult& r) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "benchrow.h"
+#include "linelimit.h"
 #include "frmlive.h"
 #include "livechart.h"
 #include "moduledevice.h"
@@ -250,7 +251,7 @@ constexpr double kFastGoalRatio = 0.8;
 constexpr double kFastGoalCpu = 0.5;  // of a core
 
 bool MeasureFast(int minutes) {
-    const double limit = 1000 / CycleLineMs(kFastBaud);
+    const double limit = LineLimit(kFastBaud, kChannelsRead);
     std::printf(
         "As fast as the line allows: the live view, its chart shown, reads kvt7418-sim --pace at "
         "%d baud at \"尽快\" for %d min over the Qt serial driver; cycles and the process's CPU "
@@ -335,7 +336,7 @@ constexpr int kEightBaud = 9600;
 constexpr int kEightStations = 8;
 
 // Eight stations with their cold junctions every second at 9600 baud: rounds on their schedule,
-// none missed. A round takes 442 ms of line time.
+// none missed. A round takes 500 ms of line time, the master's silences included.
 bool MeasureEight(int minutes) {
     std::printf(
         "Eight stations: the live view, its chart shown, reads stations 1-8 of kvt7418-sim "
@@ -356,11 +357,12 @@ bool MeasureEight(int minutes) {
     wall.start();
     view.StartPolling();
     QEventLoop loop;
-    // Half a second past the last round's slot, for its readings to come in.
-    QTimer::singleShot(minutes * 60000 + 500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    // Until shortly before the slot after the last, for the last round's readings to come in.
+    QTimer::singleShot(minutes * 60000 + 900, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const qint64 due = minutes * 60 + 1;  // rounds at 0, 1, ..., minutes × 60 s
     const qint64 rounds = view.Cycles();
+    const qint64 missed = view.MissedRounds();
     const double cpu = (ProcessCpuMs() - firstCpu) / wall.elapsed();
     const qint64 unanswered = view.Unanswered();
     view.StopPolling();
@@ -368,11 +370,11 @@ bool MeasureEight(int minutes) {
                  .arg(kEightStations)
                  .arg(kEightBaud)
                  .arg(minutes),
-             QStringLiteral("%1 of %2 rounds, %3 missed").arg(rounds).arg(due).arg(due - rounds),
+             QStringLiteral("%1 of %2 rounds, %3 missed").arg(rounds).arg(due).arg(missed),
              QStringLiteral("%1 readings unanswered; %2 % of a core")
                  .arg(unanswered)
                  .arg(Fixed(100 * cpu, 1)),
-             QStringLiteral("no round missed"), rounds >= due && unanswered == 0);
+             QStringLiteral("no round missed"), missed == 0 && unanswered == 0);
     return true;
 }
 
