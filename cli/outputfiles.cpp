@@ -93,7 +93,8 @@ std::optional<monitor::FileStart> StartOf(const QString& path, const QStringList
             return monitor::FileStart::Continue;
         }
     }
-    why = QStringLiteral("it exists and holds no recording of these columns (--force overwrites it)");
+    why =
+        QStringLiteral("it exists and holds no recording of these columns (--force overwrites it)");
     return std::nullopt;
 }
 

@@ -35,8 +35,8 @@ QDoubleSpinBox* Number(QWidget* parent, const char* name, double low, double hig
 
 }  // namespace
 
-AlarmDialog::AlarmDialog(const std::optional<monitor::AlarmSettings>& settings,
-                         const QString& path, ChooseFile chooseFile, QWidget* parent)
+AlarmDialog::AlarmDialog(const std::optional<monitor::AlarmSettings>& settings, const QString& path,
+                         ChooseFile chooseFile, QWidget* parent)
     : QDialog(parent), chooseFile_(std::move(chooseFile)), path_(path) {
     setObjectName(QStringLiteral("dlgAlarms"));
     setWindowTitle(tr("报警设置"));
@@ -88,8 +88,8 @@ AlarmDialog::AlarmDialog(const std::optional<monitor::AlarmSettings>& settings,
     connect(buttons, &QDialogButtonBox::accepted, this, &AlarmDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &AlarmDialog::reject);
     connect(open, &QPushButton::clicked, this, [this] {
-        const QString path = chooseFile_(
-            this, {FileKind::AlarmFile, FileMode::Open, tr("打开报警设置"), QString()});
+        const QString path =
+            chooseFile_(this, {FileKind::AlarmFile, FileMode::Open, tr("打开报警设置"), QString()});
         if (!path.isEmpty()) {
             Load(path);
         }
@@ -97,8 +97,8 @@ AlarmDialog::AlarmDialog(const std::optional<monitor::AlarmSettings>& settings,
     connect(save, &QPushButton::clicked, this, [this] {
         const QString offered =
             path_.isEmpty() ? QStringLiteral("alarms.json") : QFileInfo(path_).fileName();
-        const QString path = chooseFile_(
-            this, {FileKind::AlarmFile, FileMode::Save, tr("保存报警设置"), offered});
+        const QString path =
+            chooseFile_(this, {FileKind::AlarmFile, FileMode::Save, tr("保存报警设置"), offered});
         if (!path.isEmpty()) {
             Save(path);
         }

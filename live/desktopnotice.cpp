@@ -25,8 +25,8 @@ bool DesktopNotifier::Notify(const QString& summary, const QString& body) {
     if (!daemon || !daemon->isServiceRegistered(kService).value()) {
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     // app_name, replaces_id (none), app_icon, summary, body, actions, hints, expire_timeout.
     call << kAppName << uint(0) << QStringLiteral("dialog-warning") << summary << body
          << QStringList() << QVariantMap() << kServerDefaultTimeout;

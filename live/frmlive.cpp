@@ -713,11 +713,10 @@ void frmLive::StartPolling() {
         parityCode_ = choice->parity;
         stopCode_ = choice->stopBits == 2 ? 2 : 0;  // the module's codes: 0 one, 2 two
         charBits = CharBits(choice->parity != 0, choice->stopBits == 2 ? 2 : 1);
-        own_ = new OwnLine(*services_.driver, *services_.clock, *services_.timers,
-                           services_.wallClock, port_,
-                           {baud_, static_cast<std::uint16_t>(stopCode_),
-                            static_cast<std::uint16_t>(parityCode_)},
-                           this);
+        own_ = new OwnLine(
+            *services_.driver, *services_.clock, *services_.timers, services_.wallClock, port_,
+            {baud_, static_cast<std::uint16_t>(stopCode_), static_cast<std::uint16_t>(parityCode_)},
+            this);
         monitor::LineKeeper& keeper = own_->keeper;
         keeper.SetMarginMs(services_.marginMs);
         connect(&keeper, &monitor::LineKeeper::portLost, this, &frmLive::OnOwnPortLost);
@@ -795,8 +794,9 @@ void frmLive::BeginRun(const std::vector<int>& stations) {
 
 void frmLive::OfferScan() {
     const QString title = tr("实时监视");
-    const QString text = tr("主窗口的地址是 0（广播地址）：线上的每个模块都会应答，读数无法分清是哪个"
-                            "模块的。");
+    const QString text =
+        tr("主窗口的地址是 0（广播地址）：线上的每个模块都会应答，读数无法分清是哪个"
+           "模块的。");
     if (services_.openScan && services_.ask &&
         services_.ask(this, title,
                       text + tr("要打开“站地址扫描”窗口找出线上的模块吗？扫描后可用“扫描结果”"
@@ -833,7 +833,8 @@ void frmLive::OnOwnPortLost(const QDateTime& time) {
         gap.time = time;
         chart_->Add(gap, time);
     }
-    Log(time, tr("串口 COM%1 已断开，每 %2 秒查找一次").arg(port_).arg(own_->keeper.RetryMs() / 1000));
+    Log(time,
+        tr("串口 COM%1 已断开，每 %2 秒查找一次").arg(port_).arg(own_->keeper.RetryMs() / 1000));
     RefreshStatus();
     SetControls();
 }
@@ -933,10 +934,9 @@ void frmLive::OnAlarms(const std::vector<AlarmEvent>& events, const QDateTime& t
     QStringList raised;
     for (const AlarmEvent& e : events) {
         const QString text = AlarmText(e);
-        chart_->AddMarker({e.timeMs,
-                           e.raised ? ChartMarker::Kind::AlarmRaised
-                                    : ChartMarker::Kind::AlarmCleared,
-                           text});
+        chart_->AddMarker(
+            {e.timeMs, e.raised ? ChartMarker::Kind::AlarmRaised : ChartMarker::Kind::AlarmCleared,
+             text});
         Log(time, text);
         if (e.raised) {
             alarmed_.insert({e.station, e.trace});
@@ -979,8 +979,7 @@ int frmLive::StaleMs() const {
     const int interval = poller ? poller->Plan().intervalMs : IntervalMs();
     const LineEngine* engine = Engine();
     const int stations = std::max<int>(1, static_cast<int>(stations_.size()));
-    const int roundMs =
-        engine ? stations * engine->TimeoutMs(8, kChannelBytes - 8) : 0;
+    const int roundMs = engine ? stations * engine->TimeoutMs(8, kChannelBytes - 8) : 0;
     return 2 * std::max(interval, roundMs);
 }
 
@@ -1076,8 +1075,7 @@ void frmLive::RefreshTable() {
         const int trace = r % kTraces;
         const LatestReading latest = Latest(station, trace);
         // A file shown, or a stopped run, is history: nothing in it is stale.
-        const bool stale =
-            live && (!latest.value || nowMs - latest.monotonicMs > staleMs);
+        const bool stale = live && (!latest.value || nowMs - latest.monotonicMs > staleMs);
         if (live && !stale) {
             const qint64 left = latest.monotonicMs + staleMs - nowMs + 1;
             nextStale = nextStale < 0 ? left : std::min(nextStale, left);
@@ -1095,13 +1093,12 @@ void frmLive::RefreshTable() {
                                             any ? Degrees(f.max) : QString(),
                                             any ? QString::number(f.mean, 'f', 2) : QString(),
                                             log_ ? QString::number(f.faults) : QString()};
-        const bool standing =
-            alarms && (alarms->Active(station, trace, AlarmKind::High) ||
-                       alarms->Active(station, trace, AlarmKind::Low) ||
-                       alarms->Active(station, trace, AlarmKind::Fault));
-        const QBrush background = standing                                 ? QBrush(kAlarmStanding)
+        const bool standing = alarms && (alarms->Active(station, trace, AlarmKind::High) ||
+                                         alarms->Active(station, trace, AlarmKind::Low) ||
+                                         alarms->Active(station, trace, AlarmKind::Fault));
+        const QBrush background = standing                                ? QBrush(kAlarmStanding)
                                   : alarmed_.count({station, trace}) != 0 ? QBrush(kAlarmCleared)
-                                                                           : QBrush();
+                                                                          : QBrush();
         for (int c = ColTrace; c < ColumnCount; ++c) {
             QTableWidgetItem* item = table_->item(r, c);
             if (c != ColTrace) {
@@ -1120,10 +1117,10 @@ void frmLive::RefreshTable() {
         latestItem->setToolTip(stale && !latestText.isEmpty()
                                    ? tr("已过时：超过两个读取间隔没有新值（%1）")
                                          .arg(latest.time.toString(QStringLiteral("HH:mm:ss")))
-                                   : standing ? tr("报警中")
-                                   : alarmed_.count({station, trace}) != 0
-                                       ? tr("本次运行中报过警，已解除")
-                                       : QString());
+                               : standing ? tr("报警中")
+                               : alarmed_.count({station, trace}) != 0
+                                   ? tr("本次运行中报过警，已解除")
+                                   : QString());
         table_->item(r, ColFaults)
             ->setForeground(f.faults > 0 ? QColor(Qt::red) : QColor(Qt::black));
     }
@@ -1164,9 +1161,9 @@ void frmLive::RefreshStations() {
             QString::number(h.failures),
             h.lastSeen.isValid() ? h.lastSeen.toString(QStringLiteral("HH:mm:ss")) : QString(),
             state};
-        const QBrush background = noAnswer                                ? QBrush(kAlarmStanding)
+        const QBrush background = noAnswer                             ? QBrush(kAlarmStanding)
                                   : alarmed_.count({station, -1}) != 0 ? QBrush(kAlarmCleared)
-                                                                        : QBrush();
+                                                                       : QBrush();
         for (int c = 0; c < StationColumnCount; ++c) {
             QTableWidgetItem* item = tblStations_->item(r, c);
             item->setText(texts[c]);
@@ -1313,10 +1310,9 @@ bool frmLive::WriteReport(const QString& path, QString* error) {
 }
 
 void frmLive::ChooseReport() {
-    QString path = services_.chooseFile(this, {FileKind::BurnInReport, FileMode::Save,
-                                               tr("老化报告"),
-                                               FileName(QStringLiteral(".pdf"),
-                                                        QStringLiteral("burnin-report"))});
+    QString path = services_.chooseFile(
+        this, {FileKind::BurnInReport, FileMode::Save, tr("老化报告"),
+               FileName(QStringLiteral(".pdf"), QStringLiteral("burnin-report"))});
     if (path.isEmpty()) {
         return;
     }
@@ -1350,9 +1346,9 @@ void frmLive::ReportBesideRecording() {
 }
 
 void frmLive::ExportChart() {
-    QString path = services_.chooseFile(
-        this, {FileKind::Chart, FileMode::Save, tr("导出图表"),
-               FileName(QStringLiteral(".png"), QStringLiteral("chart"))});
+    QString path =
+        services_.chooseFile(this, {FileKind::Chart, FileMode::Save, tr("导出图表"),
+                                    FileName(QStringLiteral(".png"), QStringLiteral("chart"))});
     if (path.isEmpty()) {
         return;
     }

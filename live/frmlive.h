@@ -201,9 +201,9 @@ private:
 
     LiveServices services_;
     LiveChart* chart_ = nullptr;
-    QTableWidget* table_ = nullptr;  // a row per station and trace
+    QTableWidget* table_ = nullptr;        // a row per station and trace
     QTableWidget* tblStations_ = nullptr;  // a row per station
-    QTableWidget* traces_ = nullptr;  // the station × trace chooser
+    QTableWidget* traces_ = nullptr;       // the station × trace chooser
     QPlainTextEdit* txtLog_ = nullptr;
     QPushButton* cmdStart_ = nullptr;
     QPushButton* cmdStop_ = nullptr;

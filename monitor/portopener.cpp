@@ -160,7 +160,11 @@ void PortTextOpener::Close() {
 
 DriverPortOpener::DriverPortOpener(SerialDriver& driver, TickClock& clock, int port,
                                    PortSettings settings, QString name)
-    : driver_(driver), port_(driver, clock), number_(port), settings_(settings), name_(std::move(name)) {}
+    : driver_(driver),
+      port_(driver, clock),
+      number_(port),
+      settings_(settings),
+      name_(std::move(name)) {}
 
 DriverPortOpener::~DriverPortOpener() {
     Close();

@@ -24,9 +24,9 @@
 #include <optional>
 
 #include "benchrow.h"
-#include "linelimit.h"
 #include "engine.h"
 #include "global.h"
+#include "linelimit.h"
 #include "portmapping.h"
 #include "qtserialdriver.h"
 #include "registers.h"
@@ -41,8 +41,8 @@ constexpr int kPort = 1;
 constexpr int kLine8N1 = 3;
 // Cycles per second the line carries at `baud`: the nine channels, and the cold junction too.
 double LineLimit(int baud, bool coldJunction = false) {
-    return bench::LineLimit(baud, coldJunction ? bench::kChannelsAndColdJunction
-                                               : bench::kChannelsRead);
+    return bench::LineLimit(baud,
+                            coldJunction ? bench::kChannelsAndColdJunction : bench::kChannelsRead);
 }
 
 struct RateCase {

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "benchrow.h"
-#include "linelimit.h"
 #include "frmlive.h"
+#include "linelimit.h"
 #include "livechart.h"
 #include "moduledevice.h"
 #include "portmapping.h"
