@@ -206,6 +206,7 @@ class LiveViewTest : public QObject {
 private slots:
     void cyclesOnTheirScheduleFillTheTable();
     void lostAnswersAreGapsAndGoStale();
+    void aStatusLineTooLongShowsItsBeginning();
     void aValueGoesStaleBetweenCycles();
     void aStepOfTheWallClockChangesNoAge();
     void aRunPastTheWrapOfTheTickCount();
@@ -288,6 +289,24 @@ void LiveViewTest::cyclesOnTheirScheduleFillTheTable() {
     }
     // A stopped run is history: its readings are not shown as stale.
     QVERIFY(!rig.table()->item(0, ColLatest)->font().italic());
+}
+
+// A long status line (the English one, say) is cut at its end, never at its beginning, and
+// shown whole in its tooltip.
+void LiveViewTest::aStatusLineTooLongShowsItsBeginning() {
+    Rig rig;
+    rig.window->StartPolling();
+    rig.time.advance(1500);
+    auto* status = rig.window->findChild<QLineEdit*>("lblStatus");
+    QVERIFY(status);
+    const QString full = rig.window->StatusText();
+    QVERIFY(full.startsWith("COM1"));
+    status->resize(120, status->height());
+    QVERIFY2(status->text().endsWith(QChar(0x2026)), qPrintable(status->text()));
+    QVERIFY2(status->text().startsWith("COM1"), qPrintable(status->text()));
+    QVERIFY(status->text().size() < full.size());
+    QCOMPARE(status->toolTip(), full);
+    QCOMPARE(status->cursorPosition(), 0);
 }
 
 void LiveViewTest::lostAnswersAreGapsAndGoStale() {
