@@ -7,7 +7,8 @@
 //   rounds missed and how late each round started against its slot;
 // - the round rate of those 8 stations as fast as the line allows, at 9600 and 115200 baud,
 //   against the line limit: per station one read of the channels (8 + 23 bytes) and one of the
-//   cold junction (8 + 7 bytes), each with the module's 3.5-character gap, 10 bits a character;
+//   cold junction (8 + 7 bytes), each with the module's 3.5-character gap and the master's
+//   silence before the next request, 10 bits a character (linelimit.h);
 // - the time to open a day's recording of 8 stations at 1 s (86,400 × 8 rows).
 // Each figure is printed as a table row (benchrow.h) after lines of commentary.
 //
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "benchrow.h"
+#include "linelimit.h"
 #include "engine.h"
 #include "fakedriver.h"
 #include "modulebus.h"
@@ -44,8 +46,6 @@ using monitor::StationPoller;
 using monitor::StationReading;
 
 constexpr int kStations = 8;
-constexpr double kCharsPerStation = (8 + 23 + 3.5) + (8 + 7 + 3.5);
-constexpr int kBitsPerChar = 10;
 constexpr double kRateGoal = 0.9;
 constexpr double kOpenGoalS = 2.0;
 
@@ -58,7 +58,7 @@ std::vector<int> Stations() {
 }
 
 double LineLimit(int baud) {
-    return baud / (kStations * kCharsPerStation * kBitsPerChar);
+    return bench::LineLimit(baud, kChannelsAndColdJunction) / kStations;
 }
 
 QString Fixed(double value, int decimals) {
@@ -176,6 +176,7 @@ struct PacedLine {
         }
         engine = std::make_unique<LineEngine>(*line->driver, line->port, baud, SystemClock(),
                                               EventLoopTimers());
+        engine->SetCharBits(line->charBits);  // as the line keeper does
         return true;
     }
 };
@@ -201,8 +202,9 @@ void RealTimeSchedule(int seconds) {
                                  "second, 9600 baud, %1 s against kvt7418-sim --pace")
                       .arg(seconds),
                   watch.figures, seconds,
-                  QStringLiteral("%1 readings unanswered; a round's line time 442 ms")
-                      .arg(watch.figures.unanswered));
+                  QStringLiteral("%1 readings unanswered; a round's line time %2 ms")
+                      .arg(watch.figures.unanswered)
+                      .arg(Fixed(1000 / LineLimit(9600), 0)));
 }
 
 void Rate(int baud, double seconds) {
