@@ -264,16 +264,17 @@ QColor LiveChart::TraceColor(TraceKey key) {
                                              QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
                                              QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22),
                                              QColor(0x17, 0xbe, 0xcf), QColor(0x7f, 0x7f, 0x7f)};
-    // Stations in turn: the colours as they are, darker, lighter, darker still (station 1, and
-    // a recording that names none, as they are).
-    const QColor base = kColours[std::clamp(key.trace, 0, kTraces - 1)];
-    switch (key.station <= 1 ? 0 : (key.station - 1) % 4) {
+    // Station 1 (and a recording that names none) in these colours. Each further station turns
+    // them on by one and shades them in turn, so that one channel of several stations, and
+    // several channels of one station, are drawn in colours told apart.
+    const int shift = std::max(0, key.station - 1);
+    const int trace = std::clamp(key.trace, 0, kTraces - 1);
+    const QColor base = trace < kChannels ? kColours[(trace + shift) % kChannels] : kColours[trace];
+    switch ((shift + shift / kChannels) % 3) {
         case 1:
-            return base.darker(160);
+            return base.darker(150);
         case 2:
-            return base.lighter(140);
-        case 3:
-            return base.darker(250);
+            return base.lighter(130);
         default:
             return base;
     }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "livechart.h"
 #include "qcustomplot.h"
@@ -96,6 +97,18 @@ void LiveChartTest::stationsKeepTheirOwnTraces() {
     QCOMPARE(LiveChart::TraceColor({1, 0}), kCh1);
     QCOMPARE(LiveChart::TraceColor({0, 0}), kCh1);
     QVERIFY(LiveChart::TraceColor({2, 0}) != kCh1);
+    // One channel of eight stations, and the nine channels of one station, each in a colour of
+    // its own.
+    std::set<QRgb> ch5OfEach;
+    std::set<QRgb> ofStation5;
+    for (int i = 1; i <= 9; ++i) {
+        if (i <= 8) {
+            ch5OfEach.insert(LiveChart::TraceColor({i, 4}).rgb());
+        }
+        ofStation5.insert(LiveChart::TraceColor({5, i - 1}).rgb());
+    }
+    QCOMPARE(ch5OfEach.size(), std::size_t(8));
+    QCOMPARE(ofStation5.size(), std::size_t(9));
     QCOMPARE(chart.Graph({2, 0})->pen().color(), LiveChart::TraceColor({2, 0}));
 
     chart.SetTraceVisible({2, 0}, false);
