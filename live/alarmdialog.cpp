@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "alarmfile.h"
@@ -58,6 +60,34 @@ QString NoAlarm() {
 // What a cell shows when it holds nothing.
 QString EmptyText(int column) {
     return column == kStations || column == kChannels ? All() : AsDefault();
+}
+
+QStringList FaultChoices() {
+    return {AsDefault(), AlarmDialog::tr("报警"), NoAlarm()};
+}
+
+// Each column wide enough for its header and a typical entry, the table for all of them, so
+// that the dialog opens showing every column.
+void FitColumns(QTableWidget* table) {
+    const QFontMetrics metrics = table->fontMetrics();
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    QComboBox fault;
+    fault.addItems(FaultChoices());
+    QHeaderView* header = table->horizontalHeader();
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
+                table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < kColumns; ++column) {
+        const QString typical = column == kStations   ? QStringLiteral("1,5,9-12")
+                                : column == kChannels ? QStringLiteral("CH1,CH3,CJ")
+                                                      : AsDefault();
+        const int entry = column == kFault ? fault.sizeHint().width()
+                                           : metrics.horizontalAdvance(typical) + padding;
+        const int size = std::max(header->sectionSizeHint(column), entry);
+        header->resizeSection(column, size);
+        width += size;
+    }
+    header->setStretchLastSection(true);
+    table->setMinimumWidth(width);
 }
 
 QString NumberText(double value) {
@@ -152,8 +182,7 @@ AlarmDialog::AlarmDialog(const std::optional<monitor::AlarmSettings>& settings, 
     tblOverrides_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblOverrides_->verticalHeader()->setDefaultSectionSize(tblOverrides_->fontMetrics().height() +
                                                            8);
-    tblOverrides_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tblOverrides_->horizontalHeader()->setStretchLastSection(true);
+    FitColumns(tblOverrides_);
     tblOverrides_->setMinimumHeight(tblOverrides_->verticalHeader()->defaultSectionSize() * 5);
     connect(tblOverrides_, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
         if (item->text().trimmed().isEmpty()) {
@@ -287,7 +316,7 @@ void AlarmDialog::AddRow(const monitor::AlarmOverride& o) {
         tblOverrides_->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
     auto* fault = new QComboBox(tblOverrides_);
-    fault->addItems({AsDefault(), tr("报警"), NoAlarm()});
+    fault->addItems(FaultChoices());
     fault->setCurrentIndex(!c.fault ? kFaultAsDefault : *c.fault ? kFaultOn : kFaultOff);
     tblOverrides_->setCellWidget(row, kFault, fault);
 }
