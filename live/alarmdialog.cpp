@@ -90,8 +90,9 @@ void FitColumns(QTableWidget* table) {
     table->setMinimumWidth(width);
 }
 
+// As many digits as read back the same value.
 QString NumberText(double value) {
-    return QString::number(value);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString RowProblem(int row, const QString& why) {
@@ -105,6 +106,7 @@ bool ReadNumber(const QString& text, int row, std::optional<double>& value, QStr
     }
     bool ok = false;
     value = text.toDouble(&ok);
+    ok = ok && std::isfinite(*value);  // "inf" and "nan" read as numbers, but no file holds them
     if (!ok) {
         problem = RowProblem(row, AlarmDialog::tr("“%1” 不是数字").arg(text));
     }
@@ -310,10 +312,12 @@ void AlarmDialog::AddRow(const monitor::AlarmOverride& o) {
         LimitText(c.low),
         optional(c.hysteresis),
         optional(c.delay),
-        QString(),
+        QString(),  // the fault column holds a choice
         optional(o.noAnswerCycles)};
     for (int column = 0; column < kColumns; ++column) {
-        tblOverrides_->setItem(row, column, new QTableWidgetItem(texts[column]));
+        if (column != kFault) {
+            tblOverrides_->setItem(row, column, new QTableWidgetItem(texts[column]));
+        }
     }
     auto* fault = new QComboBox(tblOverrides_);
     fault->addItems(FaultChoices());

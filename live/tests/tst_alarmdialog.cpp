@@ -161,7 +161,7 @@ void AlarmDialogTest::fileOverridesShownAndRemoved() {
   "overrides": [
     {"stations": "3,7-9", "channels": "CH4,CH5", "high": 120.5},
     {"channels": "CJ", "high": 60, "low": null, "fault": false},
-    {"stations": "12", "noAnswerCycles": 20, "delay": 0}
+    {"stations": "12", "noAnswerCycles": 20, "delay": 0, "hysteresis": 0.123456789}
   ]
 })");
     file.close();
@@ -175,7 +175,7 @@ void AlarmDialogTest::fileOverridesShownAndRemoved() {
     QCOMPARE(f.Shown(1),
              QStringList({"全部", "CJ", "60", "不报警", "同默认", "同默认", "不报警", "同默认"}));
     QCOMPARE(f.Shown(2),
-             QStringList({"12", "全部", "同默认", "同默认", "同默认", "0", "同默认", "20"}));
+             QStringList({"12", "全部", "同默认", "同默认", "0.123456789", "0", "同默认", "20"}));
 
     // The cold junction's row removed: the other two stay, in their order.
     f.table->setCurrentCell(1, kChannels);
@@ -187,6 +187,7 @@ void AlarmDialogTest::fileOverridesShownAndRemoved() {
     AlarmOverride last;
     last.stations = {12};
     last.limits.delay = 0;
+    last.limits.hysteresis = 0.123456789;
     last.noAnswerCycles = 20;
     QCOMPARE(f.dialog.Settings()->overrides, (std::vector<AlarmOverride>{first, last}));
 }
@@ -201,6 +202,7 @@ void AlarmDialogTest::badRowRefusesOk_data() {
     QTest::newRow("not a channel")
         << QStringList{"", "CH1,CH10"} << "第 2 行: “CH10” 不是通道 (CH1~CH9 或 CJ)";
     QTest::newRow("not a number") << QStringList{"", "", "4O"} << "第 2 行: “4O” 不是数字";
+    QTest::newRow("infinite") << QStringList{"", "", "", "inf"} << "第 2 行: “inf” 不是数字";
     QTest::newRow("low at high") << QStringList{"", "", "40", "40"}
                                  << "第 2 行: 低限 40 应低于高限 40";
     QTest::newRow("low above the default high")
