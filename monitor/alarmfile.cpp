@@ -69,9 +69,7 @@ std::optional<AlarmOverride> ReadOverride(const QJsonValue& value, const QString
         if (const auto traces = ParseTraceList(text->toStdString(), bad)) {
             o.traces = *traces;
         } else {
-            f.Bad(f.PathOf("channels"),
-                  QCoreApplication::translate("kvt::monitor", "“%1” 不是通道 (CH1~CH9 或 CJ)")
-                      .arg(QString::fromStdString(bad)));
+            f.Bad(f.PathOf("channels"), TraceListProblem(bad));
         }
     }
     o.limits = ReadLimits(f);

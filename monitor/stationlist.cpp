@@ -166,6 +166,11 @@ std::optional<std::vector<int>> ParseTraceList(std::string_view text, std::strin
     return traces;
 }
 
+QString TraceListProblem(const std::string& badItem) {
+    return QCoreApplication::translate("kvt::monitor", "“%1” 不是通道 (CH1~CH9 或 CJ)")
+        .arg(QString::fromStdString(badItem));
+}
+
 std::string TraceListText(const std::vector<int>& traces) {
     std::string text;
     for (const int trace : traces) {

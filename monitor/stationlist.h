@@ -44,5 +44,8 @@ QString StationListProblem(const StationListRead& read);
 // not a trace's name (empty for an empty item).
 std::optional<std::vector<int>> ParseTraceList(std::string_view text, std::string& badItem);
 std::string TraceListText(const std::vector<int>& traces);
+// What is wrong with a trace list whose item `badItem` is not a trace's name, in the UI's
+// language.
+QString TraceListProblem(const std::string& badItem);
 
 }  // namespace kvt::monitor

@@ -1674,10 +1674,6 @@ Certificates: %4</translation>
         <translation>Save alarm settings</translation>
     </message>
     <message>
-        <source>文件中另有 %1 条对部分站或通道的设置，保持不变。</source>
-        <translation>The file has %1 more settings for some stations or channels; they stay as they are.</translation>
-    </message>
-    <message>
         <source>未保存到文件</source>
         <translation>Not saved to a file</translation>
     </message>
@@ -1700,6 +1696,78 @@ Certificates: %4</translation>
     <message>
         <source>无法写入文件 %1: %2</source>
         <translation>Cannot write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>同默认</source>
+        <translation>as the default</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>第 %1 行: %2</source>
+        <translation>Row %1: %2</translation>
+    </message>
+    <message>
+        <source>“%1” 不是数字</source>
+        <translation>“%1” is not a number</translation>
+    </message>
+    <message>
+        <source>站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>回差</source>
+        <translation>Hysteresis</translation>
+    </message>
+    <message>
+        <source>延时 (秒)</source>
+        <translation>Delay (s)</translation>
+    </message>
+    <message>
+        <source>故障报警</source>
+        <translation>Fault alarm</translation>
+    </message>
+    <message>
+        <source>无应答周期</source>
+        <translation>No-answer cycles</translation>
+    </message>
+    <message>
+        <source>每行改变部分站或通道的设置，后面的行优先。站: 例如 3 或 1,5,9-12；通道: 例如 CH5 或 CH1,CJ（CJ 为冷端）；留空为“全部”或“同默认”；高限或低限写“不报警”则关闭该限。</source>
+        <translation>Each row changes the settings of some stations or channels; later rows win. Station: for example 3 or 1,5,9-12; channel: for example CH5 or CH1,CJ (CJ is the cold junction); empty means “all” or “as the default”; “no alarm” as a high or low limit switches it off.</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>部分站或通道的设置:</source>
+        <translation>Settings for some stations or channels:</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>无应答周期应为 0~%1 的整数</source>
+        <translation>the no-answer cycles should be a whole number 0 to %1</translation>
     </message>
 </context>
 <context>
