@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "clirun.h"
 #include "simlog.h"
@@ -646,10 +647,10 @@ private slots:
         std::map<int, int> id;
         QVERIFY(QTest::qWaitFor([&] { return (id = SimModuleIds(log += own.log())).size() == 2; },
                                 5000));
-        TcpFront gateway;
-        QVERIFY(gateway.start(own.device(), TcpFront::Mode::Modbus));
-        gateway.actAsGateway(250);
-        const QStringList port{"--port", gateway.url()};
+        auto gateway = std::make_unique<TcpFront>();
+        QVERIFY(gateway->start(own.device(), TcpFront::Mode::Modbus));
+        gateway->actAsGateway(250);
+        const QStringList port{"--port", gateway->url()};
 
         const Outcome scan = Cli(port + QStringList{"scan", "--to", "9"});
         QCOMPARE(scan.exit, 0);
@@ -669,13 +670,6 @@ private slots:
         QCOMPARE(Cli(port + QStringList{"--station", "3", "read", "ch3.offset"}).out,
                  QStringLiteral("ch3.offset  1.5\n"));
         QVERIFY((log += own.log()).contains(" RX 00 06 02 FA 00 0F "));
-
-        // On the direct line the echo of station 0 comes, and is logged.
-        const Outcome direct =
-            Cli({"--port", own.device(), "--station", "7", "--yes", "set", "ch4.offset=-0.5"});
-        QCOMPARE(direct.exit, 0);
-        QVERIFY2(direct.err.startsWith("kvt7418-cli: ch4.offset: answer at station 0: "),
-                 qPrintable(direct.err));
 
         const QString file = dir_.filePath("gateway.json");
         QCOMPARE(Cli(port + QStringList{"--station", "3", "save", file}).exit, 0);
@@ -697,6 +691,15 @@ private slots:
         const Outcome same = Cli(port + QStringList{"--station", "3", "compare", file});
         QCOMPARE(same.exit, 0);
         QCOMPARE(same.out, QStringLiteral("no differences\n"));
+
+        // On the direct line the echo of station 0 comes, and is logged. The gateway goes
+        // first: it reads the same pseudo-terminal, and would take answers meant for the CLI.
+        gateway.reset();
+        const Outcome direct =
+            Cli({"--port", own.device(), "--station", "7", "--yes", "set", "ch4.offset=-0.5"});
+        QVERIFY2(direct.exit == 0, qPrintable(direct.err));
+        QVERIFY2(direct.err.startsWith("kvt7418-cli: ch4.offset: answer at station 0: "),
+                 qPrintable(direct.err));
     }
 
     void watchEndsWithExit3WhenThePortGoesAway() {
