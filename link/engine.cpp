@@ -331,7 +331,9 @@ void LineEngine::Complete(ExchangeStatus status, ReplyCheck check) {
     ExchangeResult result;
     result.status = status;
     result.check = check;
-    if (status == ExchangeStatus::Timeout || status == ExchangeStatus::Cancelled) {
+    // A request to station 0 reaches every module: one answer that came says nothing of others.
+    if ((status == ExchangeStatus::Timeout || status == ExchangeStatus::Cancelled) &&
+        !current_.request.empty() && current_.request[0] != 0) {
         late_ = current_.request;
         lateReply_ = reply_;
     }

@@ -345,6 +345,23 @@ private slots:
         QVERIFY(!rig.engine->Busy());
     }
 
+    // A write to station 0 reaches every module on the line: after one echo that came late,
+    // another module's may still come, so the hold lasts its whole window.
+    void aLateEchoOfStationZeroKeepsTheHold() {
+        Rig rig;
+        rig.engine->Submit(Hex("00 06 00 DC 00 10"), rig.record());
+        rig.submit(kReadCh1);
+        rig.to(kCh1TimeoutMs + 10);
+        QCOMPARE(rig.results.size(), std::size_t(1));
+        QCOMPARE(rig.results[0].status, ExchangeStatus::Timeout);
+        const int late = static_cast<int>(rig.time.elapsed());
+        rig.deliver("01 06 00 DC 00 10 49 FC");
+        rig.to(late + kGapMs + 1);
+        QCOMPARE(rig.sent(), std::size_t(1));
+        rig.to(late + kHoldMs + 1);
+        QCOMPARE(rig.sent(), std::size_t(2));
+    }
+
     // After a time-out with nothing at all come, a request to another station needs only the
     // gap: a late answer of the station that was silent names that station, so it fails the
     // next request's check instead of being taken for its answer, and then holds the line. A
