@@ -8,8 +8,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
+
+#include "savefile.h"
 
 namespace kvt {
 
@@ -200,23 +201,17 @@ ProfileFile ReadProfileFile(const QString& path) {
 }
 
 FileProblem SaveProfileFile(const QString& path, const QByteArray& text, QString& detail) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        return FileProblem::NotAFile;
+    switch (SaveWholeFile(path, text, &detail)) {
+        case SaveProblem::None:
+            return FileProblem::None;
+        case SaveProblem::NotAFile:
+            return FileProblem::NotAFile;
+        case SaveProblem::CannotOpen:
+            return FileProblem::CannotOpen;
+        case SaveProblem::CannotWrite:
+            return FileProblem::CannotWrite;
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (the disk filling up) shows in write()'s count: a
-    // buffered one would lose it when commit() flushes, and commit a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        detail = file.errorString();
-        return FileProblem::CannotOpen;
-    }
-    // Not committed, the save file goes and the old file stays.
-    if (file.write(text) != text.size() || !file.commit()) {
-        detail = file.errorString();
-        return FileProblem::CannotWrite;
-    }
-    return FileProblem::None;
+    return FileProblem::CannotWrite;
 }
 
 std::vector<Difference> Compare(const Profile& expected, const Profile& actual) {

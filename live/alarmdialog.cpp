@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
@@ -22,6 +21,7 @@
 #include <cmath>
 
 #include "alarmfile.h"
+#include "savefile.h"
 #include "stationlist.h"
 
 namespace kvt::live {
@@ -443,10 +443,10 @@ bool AlarmDialog::Save(const QString& path) {
         return false;
     }
     const monitor::AlarmSettings s = Settings().value_or(monitor::AlarmSettings{});
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(monitor::WriteAlarmFile(s)) < 0 ||
-        !file.commit()) {
-        SetMessage(tr("无法写入文件 %1: %2").arg(path, file.errorString()));
+    QString detail;
+    const SaveProblem saved = SaveWholeFile(path, monitor::WriteAlarmFile(s), &detail);
+    if (saved != SaveProblem::None) {
+        SetMessage(tr("无法写入文件 %1: %2").arg(path, SaveProblemText(saved, detail)));
         return false;
     }
     path_ = path;

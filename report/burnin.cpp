@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "burnin.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
 #include "csv.h"
 #include "pagefont.h"
+#include "savefile.h"
 #include "stationlist.h"
 #include "values.h"
 
@@ -156,6 +157,12 @@ bool Fail(QString* error, const QString& path, const QString& why) {
             QCoreApplication::translate("kvt::BurnInReport", "无法写入报告 %1: %2").arg(path, why);
     }
     return false;
+}
+
+bool Save(QString* error, const QString& path, const QByteArray& bytes) {
+    QString detail;
+    const SaveProblem problem = SaveWholeFile(path, bytes, &detail);
+    return problem == SaveProblem::None || Fail(error, path, SaveProblemText(problem, detail));
 }
 
 // ---- The PDF ----
@@ -533,21 +540,16 @@ bool WriteBurnInCsv(const BurnInRun& run, const monitor::RunStats& stats, const 
                        TraceCells(s, trace, stats.Trace(s.station, trace, run.endMs), Form::Csv));
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Fail(error, path, file.errorString());
-    }
-    return true;
+    return Save(error, path, bytes);
 }
 
 bool WriteBurnInPdf(const BurnInRun& run, const monitor::RunStats& stats, const BurnInChart& chart,
                     const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Fail(error, path, file.errorString());
-    }
+    // Drawn in memory first: the file is saved whole, or not at all.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -565,10 +567,7 @@ bool WriteBurnInPdf(const BurnInRun& run, const monitor::RunStats& stats, const 
                         QCoreApplication::translate("kvt::BurnInReport", "无法生成 PDF"));
         }
     }
-    if (!file.commit()) {
-        return Fail(error, path, file.errorString());
-    }
-    return true;
+    return Save(error, path, pdf.data());
 }
 
 }  // namespace kvt

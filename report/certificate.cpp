@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "certificate.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "pagefont.h"
+#include "savefile.h"
 
 namespace kvt {
 
@@ -177,18 +178,17 @@ qreal Draw(QPainter& p, const QRectF& area, const Certificate& c, qreal scale, b
 }  // namespace
 
 bool WriteCertificate(const Certificate& certificate, const QString& path, QString* error) {
-    QSaveFile file(path);
     const auto fail = [&error](const QString& why) {
         if (error) {
             *error = why;
         }
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(file.errorString());
-    }
+    // Drawn in memory first: the file is saved whole, or not at all.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -209,10 +209,9 @@ bool WriteCertificate(const Certificate& certificate, const QString& path, QStri
             return fail(QCoreApplication::translate("kvt::Certificate", "无法生成 PDF"));
         }
     }
-    if (!file.commit()) {
-        return fail(file.errorString());
-    }
-    return true;
+    QString detail;
+    const SaveProblem problem = SaveWholeFile(path, pdf.data(), &detail);
+    return problem == SaveProblem::None || fail(SaveProblemText(problem, detail));
 }
 
 }  // namespace kvt

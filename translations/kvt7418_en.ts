@@ -703,6 +703,13 @@ Invalid port address: %2</translation>
     </message>
 </context>
 <context>
+    <name>kvt::SaveFile</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
     <name>kvt::SensorCheck</name>
     <message>
         <source>输入类型为 %1, 模板为 %2</source>

@@ -2,6 +2,7 @@
 // The burn-in report as its readers see it: the CSV as a spreadsheet reads it, the PDF as
 // pdftotext and pdfimages find it. The figures expected are computed here from the generated
 // series in two plain passes, not by the run statistics.
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -410,6 +411,14 @@ private slots:
                          error.size() > QString("无法写入报告 " + path + ": ").size(),
                      qPrintable(error));
             QVERIFY(!QFile::exists(path));
+        }
+        // A device is no file to put a report in, and stays the device it is.
+        for (const bool csv : {true, false}) {
+            QString error;
+            QVERIFY(!(csv ? WriteBurnInCsv(Run(s), Stats(s), "/dev/full", &error)
+                          : WriteBurnInPdf(Run(s), Stats(s), {}, "/dev/full", &error)));
+            QCOMPARE(error, QString("无法写入报告 /dev/full: 不是普通文件"));
+            QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
         }
     }
 
